@@ -1,0 +1,37 @@
+// Program entry: repair missing standard streams, treat a bare start as
+// "gui", then hand over to the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_main.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// A windowed executable started from the desktop has no console; connect
+// missing streams to the null device so every print succeeds.
+void repair_standard_streams() {
+#ifdef _WIN32
+    if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr || GetStdHandle(STD_OUTPUT_HANDLE) == INVALID_HANDLE_VALUE)
+        std::freopen("NUL", "w", stdout);
+    if (GetStdHandle(STD_ERROR_HANDLE) == nullptr || GetStdHandle(STD_ERROR_HANDLE) == INVALID_HANDLE_VALUE)
+        std::freopen("NUL", "w", stderr);
+    SetConsoleOutputCP(CP_UTF8);
+#else
+    if (std::ferror(stdout) || fileno(stdout) < 0) std::freopen("/dev/null", "w", stdout);
+    if (std::ferror(stderr) || fileno(stderr) < 0) std::freopen("/dev/null", "w", stderr);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    repair_standard_streams();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) args.push_back("gui");
+    return qc::cli::main(args, argc, argv);
+}
