@@ -1,0 +1,42 @@
+#include "publishing/adapter_registry.h"
+
+#include <functional>
+#include <map>
+
+#include "adapters/platform_dry_run.h"
+#include "core/errors.h"
+
+namespace qc {
+
+namespace {
+
+using Factory = std::function<std::unique_ptr<PublishAdapter>()>;
+
+template <typename T>
+Factory factory() {
+    return [] { return std::make_unique<T>(); };
+}
+
+// Names whose adapter is built; browser adapters join as they arrive.
+const std::map<std::string, Factory>& factories() {
+    static const std::map<std::string, Factory> table = {
+        {"dry-run", factory<PlatformDryRunAdapter>()},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& adapter_names() {
+    static const std::vector<std::string> names = {"dry-run",          "bilibili-browser",    "douyin-browser",
+                                                   "kuaishou-browser", "xiaohongshu-browser", "wechat-channels-browser"};
+    return names;
+}
+
+std::unique_ptr<PublishAdapter> make_adapter(const std::string& name) {
+    auto it = factories().find(name);
+    if (it == factories().end()) throw ValidationError("unknown adapter: " + name);
+    return it->second();
+}
+
+}  // namespace qc
