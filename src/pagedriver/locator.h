@@ -1,0 +1,103 @@
+#pragma once
+// A lazy reference to the elements a selector matches.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "pagedriver/geometry.h"
+#include "pagedriver/wait_state.h"
+
+namespace pagedriver {
+
+class Page;
+
+// Selector forms understood (also combined with chaining via locator()):
+//   CSS: type selectors (custom elements too), ids, classes (compound),
+//        [attr], [attr='v'], [attr*='v'], [attr^='v'], [attr$='v'],
+//        descendant " ", child ">", adjacent "+", sibling "~", "a, b";
+//   text=some text      smallest elements whose text contains the text,
+//                       case-insensitive, white space collapsed;
+//   css:has-text('t')   elements matching css whose text (with descendants)
+//                       contains t, compared the same way;
+//   css:visible         elements matching css that are rendered and visible.
+// The engine runs in an isolated world, so page scripts cannot disturb it.
+//
+// A locator resolves again at every call. Single-element operations are
+// strict: on a locator not narrowed with first(), last() or nth() they throw
+// StrictModeError when more than one element matches. Operations with a
+// time-out wait for a match (and, for actions, for the element to be ready)
+// and throw TimeoutError naming the selector and the time-out.
+class Locator {
+public:
+    Locator first() const;
+    Locator last() const;
+    Locator nth(int index) const;  // negative counts from the end
+    // Elements matching selector inside this locator's matches.
+    Locator locator(const std::string& selector) const;
+
+    // Number of matching elements now.
+    int count() const;
+
+    // Waits until the (first) match reaches state.
+    void wait_for(WaitState state = WaitState::Visible, int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Answers at once from the current state: false when nothing matches.
+    bool is_visible() const;
+
+    // Scrolls into view, waits until visible, stable and enabled and until
+    // the element is the one hit at its centre, then clicks there.
+    void click(int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Focuses, selects everything and inserts text (input, textarea,
+    // contenteditable). An empty text clears the field.
+    void fill(const std::string& text, int timeout_ms = kDefaultTimeoutMs) const;
+    // Focuses and presses a key or chord (see Keyboard).
+    void press(const std::string& key_or_chord, int timeout_ms = kDefaultTimeoutMs) const;
+    // Focuses and types text key by key with delay_ms between characters.
+    void type(const std::string& text, int delay_ms = 0, int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Value of an input, textarea or select.
+    std::string input_value(int timeout_ms = kDefaultTimeoutMs) const;
+    // Rendered text (innerText).
+    std::string inner_text(int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Calls the function script(element, arg) in the page's own world and
+    // returns its JSON value.
+    nlohmann::json evaluate(const std::string& script, const nlohmann::json& arg = nullptr,
+                            int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Sets the files of an <input type=file> and fires input/change.
+    void set_input_files(const std::vector<std::filesystem::path>& paths,
+                         int timeout_ms = kDefaultTimeoutMs) const;
+    void set_input_files(const std::filesystem::path& path, int timeout_ms = kDefaultTimeoutMs) const;
+
+    void scroll_into_view_if_needed(int timeout_ms = kDefaultTimeoutMs) const;
+
+    // Box in viewport coordinates; nothing when no element matches or it is
+    // not rendered. Does not wait.
+    std::optional<BoundingBox> bounding_box() const;
+
+    Page& page() const;
+
+    // The chain of selectors, for messages: "a >> b >> nth=0".
+    std::string description() const;
+
+    struct Step {
+        std::string selector;
+        std::optional<int> nth;  // 0 first, -1 last, ...
+    };
+
+private:
+    friend class Page;
+    Locator(Page& page, std::vector<Step> steps);
+    bool narrowed() const;
+
+    Page* page_;
+    std::vector<Step> steps_;
+};
+
+}  // namespace pagedriver

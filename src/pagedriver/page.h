@@ -1,0 +1,82 @@
+#pragma once
+// One tab of the browser.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "pagedriver/keyboard.h"
+#include "pagedriver/locator.h"
+#include "pagedriver/mouse.h"
+#include "pagedriver/wait_state.h"
+
+namespace pagedriver {
+
+class BrowserContext;
+class PageSession;
+
+// A page (tab). Owned by its BrowserContext; use from the context's thread.
+// Every call fails with BrowserClosedError once the context is closed and
+// with TargetClosedError once this tab is closed.
+class Page {
+public:
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Navigates and waits for the DOMContentLoaded event of the new document.
+    // Throws NavigationError when the browser reports a network error and
+    // TimeoutError after timeout_ms.
+    void goto_url(const std::string& url, int timeout_ms = kDefaultTimeoutMs);
+
+    // Waits a fixed time (still fails at once when the browser is closed).
+    void wait_for_timeout(int ms);
+
+    // The main frame's current address and the document title.
+    std::string url();
+    std::string title();
+
+    // Evaluates script in the page's own JavaScript world and returns its
+    // value as JSON (undefined becomes null; promises are awaited). When the
+    // script is a function ("() => ...", "function () {...}"), it is called,
+    // with arg as its one argument in the second form.
+    // Throws EvaluationError when the script throws.
+    nlohmann::json evaluate(const std::string& script);
+    nlohmann::json evaluate(const std::string& script, const nlohmann::json& arg);
+
+    // Writes a PNG of the visible viewport to path (folders are created).
+    void screenshot(const std::filesystem::path& path);
+
+    Keyboard& keyboard();
+    Mouse& mouse();
+
+    // Waits until the selector's first match reaches state. Throws
+    // TimeoutError naming the selector and the time-out.
+    void wait_for_selector(const std::string& selector, WaitState state = WaitState::Visible,
+                           int timeout_ms = kDefaultTimeoutMs);
+
+    // A lazy locator; nothing is looked up until it is used.
+    Locator locator(const std::string& selector);
+
+    // Closes this tab.
+    void close();
+    bool is_closed() const;
+
+    BrowserContext& context();
+
+    // Internal: the protocol session behind this page.
+    PageSession& session();
+
+private:
+    friend class BrowserContext;
+    Page(BrowserContext& context, std::shared_ptr<PageSession> session);
+
+    BrowserContext& context_;
+    std::shared_ptr<PageSession> session_;
+    Keyboard keyboard_;
+    Mouse mouse_;
+};
+
+}  // namespace pagedriver
