@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "cli/cli_main.h"
+#ifdef QUILLCAST_WITH_GUI
+#include "gui/app.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,5 +36,9 @@ int main(int argc, char** argv) {
     repair_standard_streams();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) args.push_back("gui");
-    return qc::cli::main(args, argc, argv);
+    qc::cli::GuiLauncher launch_gui;
+#ifdef QUILLCAST_WITH_GUI
+    launch_gui = [argc, argv] { return qc::gui::run_app(argc, argv); };
+#endif
+    return qc::cli::main(args, launch_gui);
 }

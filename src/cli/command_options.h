@@ -1,0 +1,47 @@
+#pragma once
+// The values of one parsed command line; each subcommand reads its own.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qc::cli {
+
+struct CommandOptions {
+    std::string command;  // the chosen subcommand
+
+    bool json = false;
+    bool windows_paths_ok = false;
+    std::string adapter = "dry-run";
+
+    // create-task
+    std::string platform = "bilibili";
+    std::string task_id;
+    std::string video;
+    std::optional<std::string> cover;
+    std::string title;
+    std::string description;
+    std::vector<std::string> tags;
+    std::string category;
+    std::string subcategory;
+
+    // mark
+    std::string outcome;
+    std::string note;
+
+    // files and folders
+    std::string file;
+    std::string materials_dir;
+    std::optional<std::string> video_id;
+    std::string message_file;
+    std::string text_file;
+    std::optional<int> season;
+    bool overwrite = false;
+    bool delete_legacy = false;
+    std::string root;
+    std::string task_file;
+    // generate-platform-tasks, ensure-logins: repeated --platform (empty: all)
+    std::vector<std::string> platforms;
+};
+
+}  // namespace qc::cli

@@ -1,0 +1,192 @@
+#include "cli/command_table.h"
+
+#include "core/platform.h"
+#include "publishing/adapter_registry.h"
+
+namespace qc::cli {
+
+std::vector<std::string> platform_choices() {
+    std::vector<std::string> choices;
+    for (auto platform : ALL_PLATFORMS) choices.push_back(to_text(platform));
+    return choices;
+}
+
+std::vector<std::string> adapter_choices() { return adapter_names(); }
+
+namespace {
+
+// Builds one subcommand and keeps the options struct in reach.
+class Subcommand {
+public:
+    Subcommand(CLI::App& parent, CommandOptions& options, const std::string& name, const std::string& help)
+        : app_(parent.add_subcommand(name, help)), options_(options) {
+        app_->callback([&options, name] { options.command = name; });
+    }
+
+    Subcommand& json() {
+        app_->add_flag("--json", options_.json, "print JSON output");
+        return *this;
+    }
+    Subcommand& windows_paths_ok() {
+        app_->add_flag("--windows-paths-ok", options_.windows_paths_ok,
+                       "accept Windows absolute paths on other systems without checking them");
+        return *this;
+    }
+    Subcommand& adapter() {
+        app_->add_option("--adapter", options_.adapter, "publishing adapter")
+            ->check(CLI::IsMember(adapter_choices()))
+            ->capture_default_str();
+        return *this;
+    }
+    CLI::Option* text(const std::string& name, std::string& target, const std::string& help = {}) {
+        return app_->add_option(name, target, help);
+    }
+    Subcommand& required(const std::string& name, std::string& target, const std::string& help = {}) {
+        text(name, target, help)->required();
+        return *this;
+    }
+    Subcommand& optional(const std::string& name, std::string& target, const std::string& help = {}) {
+        text(name, target, help);
+        return *this;
+    }
+    Subcommand& flag(const std::string& name, bool& target, const std::string& help) {
+        app_->add_flag(name, target, help);
+        return *this;
+    }
+    // --platform repeated any number of times.
+    Subcommand& platform_list(const std::string& help) {
+        app_->add_option("--platform", options_.platforms, help)
+            ->check(CLI::IsMember(platform_choices()))
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return *this;
+    }
+    CLI::App* app() { return app_; }
+
+private:
+    CLI::App* app_;
+    CommandOptions& options_;
+};
+
+void add_task_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand(app, o, "init", "create local directories and default config").json();
+    Subcommand(app, o, "paths", "show local storage paths").json();
+
+    Subcommand create(app, o, "create-task", "create a local platform task");
+    create.text("--platform", o.platform, "target platform")->check(CLI::IsMember(platform_choices()))->capture_default_str();
+    create.optional("--task-id", o.task_id, "task id (default: platform prefix and local time)");
+    create.required("--video", o.video, "local video path").required("--title", o.title, "title");
+    create.app()->add_option("--cover", o.cover, "local cover image path");
+    create.optional("--description", o.description, "description");
+    create.app()
+        ->add_option("--tag", o.tags, "tag; repeat for more tags")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    create.optional("--category", o.category, "category").optional("--subcategory", o.subcategory, "subcategory");
+    create.json();
+
+    Subcommand(app, o, "validate-task", "validate a stored task")
+        .required("--task-id", o.task_id, "stored task id")
+        .windows_paths_ok()
+        .json();
+}
+
+void add_material_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand validate_json(app, o, "validate-json", "validate a task JSON file");
+    validate_json.app()->add_option("file", o.file, "task JSON file")->required();
+    validate_json.windows_paths_ok().json();
+
+    Subcommand validate_content(app, o, "validate-content", "validate a video metadata series JSON file");
+    validate_content.app()->add_option("file", o.file, "series metadata JSON file")->required();
+    validate_content.json();
+
+    Subcommand validate_materials(app, o, "validate-materials", "validate shared titles/desc/tags material JSON files");
+    validate_materials.app()->add_option("materials_dir", o.materials_dir, "materials folder")->required();
+    validate_materials.app()->add_option("--video-id", o.video_id, "check one video id, e.g. 1.2");
+    validate_materials.json();
+
+    Subcommand(app, o, "update-materials", "apply a 【内容更新】 message to shared material JSON files")
+        .required("--materials-dir", o.materials_dir, "materials folder")
+        .required("--message-file", o.message_file, "file containing the 【内容更新】 message")
+        .json();
+
+    Subcommand import(app, o, "import-materials", "import formatted season text to per-episode material files");
+    import.required("--materials-dir", o.materials_dir, "materials folder")
+        .required("--text-file", o.text_file, "file containing formatted season text (第X集/标题/简介/话题)");
+    import.app()->add_option("--season", o.season, "season number (auto-detected from text if omitted)");
+    import.flag("--overwrite", o.overwrite, "overwrite existing episode files").json();
+
+    Subcommand(app, o, "migrate-materials", "migrate legacy 3-file format (titles/desc/tags.json) to per-episode files")
+        .required("--materials-dir", o.materials_dir, "materials folder")
+        .flag("--delete-legacy", o.delete_legacy, "delete old titles.json/desc.json/tags.json after migration")
+        .json();
+}
+
+void add_queue_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand(app, o, "scan-videos", "scan workspace videos named <season>.<episode>.mp4")
+        .required("--root", o.root, "workspace root")
+        .json();
+
+    Subcommand(app, o, "generate-platform-tasks", "generate per-platform task JSON files for scanned videos")
+        .required("--root", o.root, "workspace root")
+        .platform_list("platform(s); default=all")
+        .flag("--overwrite", o.overwrite, "overwrite existing platform task files")
+        .json();
+
+    Subcommand(app, o, "run-platform-task", "run one generated platform task JSON file")
+        .required("--task-file", o.task_file, "platform task JSON file")
+        .required("--materials-dir", o.materials_dir, "materials folder")
+        .adapter()
+        .windows_paths_ok()
+        .json();
+
+    Subcommand queue(app, o, "run-platform-queue", "run pending tasks for one platform");
+    queue.required("--root", o.root, "workspace root");
+    queue.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
+    queue.adapter().windows_paths_ok().json();
+}
+
+void add_run_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand(app, o, "run", "run a stored task")
+        .required("--task-id", o.task_id, "stored task id")
+        .adapter()
+        .windows_paths_ok()
+        .json();
+
+    Subcommand(app, o, "ensure-logins", "check login status for each platform; scan QR if needed")
+        .required("--root", o.root, "workspace root (e.g. D:\\Tarrowfield)")
+        .platform_list("specific platform(s); default=all")
+        .json();
+
+    Subcommand(app, o, "run-handoff", "run a local OpenClaw handoff file")
+        .required("--file", o.file, "handoff JSON file")
+        .adapter()
+        .windows_paths_ok()
+        .json();
+
+    Subcommand mark(app, o, "mark", "mark manual result");
+    mark.required("--task-id", o.task_id, "stored task id");
+    mark.text("--outcome", o.outcome, "manual outcome")
+        ->required()
+        ->check(CLI::IsMember({"published", "drafted", "failed", "cancelled"}));
+    mark.optional("--note", o.note, "note recorded as the result message").json();
+
+    Subcommand(app, o, "show", "show a stored task").required("--task-id", o.task_id, "stored task id").json();
+    Subcommand(app, o, "list", "list stored tasks").json();
+    Subcommand(app, o, "gui", "launch Quillcast desktop GUI");
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> build_parser(CommandOptions& options) {
+    auto app = std::make_unique<CLI::App>("Windows-local multi-platform video publisher MVP", "quillcast");
+    app->require_subcommand(1);
+    app->failure_message(CLI::FailureMessage::help);
+    add_task_commands(*app, options);
+    add_material_commands(*app, options);
+    add_queue_commands(*app, options);
+    add_run_commands(*app, options);
+    return app;
+}
+
+}  // namespace qc::cli

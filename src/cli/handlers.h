@@ -1,0 +1,30 @@
+#pragma once
+// Subcommand handlers: each takes the parsed options and returns an exit code.
+// Errors that escape a handler are mapped to exit codes by main.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "cli/command_options.h"
+
+namespace qc::cli {
+
+using Handler = std::function<int(const CommandOptions&)>;
+
+// Task commands.
+int handle_paths(const CommandOptions& options);
+int handle_create_task(const CommandOptions& options);
+int handle_validate_task(const CommandOptions& options);
+int handle_run(const CommandOptions& options);
+int handle_mark(const CommandOptions& options);
+int handle_show(const CommandOptions& options);
+int handle_list(const CommandOptions& options);
+
+// "bili-20260314-091502": the platform's prefix and the local time.
+std::string default_task_id(const std::string& platform = "bilibili");
+
+// Handlers by subcommand name ("gui" is handled by main).
+const std::map<std::string, Handler>& handlers();
+
+}  // namespace qc::cli

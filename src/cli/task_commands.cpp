@@ -1,0 +1,73 @@
+// Handlers of paths, create-task, validate-task, run, mark, show and list.
+#include "cli/exit_codes.h"
+#include "cli/handlers.h"
+#include "cli/output.h"
+#include "core/clock.h"
+#include "core/local_paths.h"
+#include "publishing/publisher_runner.h"
+
+namespace qc::cli {
+
+std::string default_task_id(const std::string& platform) {
+    static const std::map<std::string, std::string> prefixes = {
+        {"bilibili", "bili"}, {"douyin", "douyin"},       {"kuaishou", "kuaishou"},
+        {"xiaohongshu", "xhs"}, {"wechat_channels", "wechat"},
+    };
+    auto it = prefixes.find(platform);
+    return (it != prefixes.end() ? it->second : "task") + "-" + local_compact_stamp();
+}
+
+int handle_paths(const CommandOptions& options) {
+    emit(get_local_paths().as_dict(), options.json);
+    return EXIT_OK;
+}
+
+int handle_create_task(const CommandOptions& options) {
+    Json payload = {
+        {"task_id", options.task_id.empty() ? default_task_id(options.platform) : options.task_id},
+        {"platform", options.platform},
+        {"video_path", options.video},
+        {"cover_path", options.cover ? Json(*options.cover) : Json(nullptr)},
+        {"title", options.title},
+        {"description", options.description},
+        {"tags", options.tags},
+        {"category", options.category},
+        {"subcategory", options.subcategory},
+    };
+    PublishTask task = PublisherRunner().create_task(payload);
+    emit(task.to_dict(), options.json);
+    return EXIT_OK;
+}
+
+int handle_validate_task(const CommandOptions& options) {
+    PublishTask task = PublisherRunner().validate_task(options.task_id, options.windows_paths_ok);
+    emit(Json{{"status", "ok"}, {"task", task.to_dict()}}, options.json);
+    return EXIT_OK;
+}
+
+int handle_run(const CommandOptions& options) {
+    PublishResult result = PublisherRunner().run_task(options.task_id, options.adapter, options.windows_paths_ok);
+    emit(result.to_dict(), options.json);
+    return exit_for_status(result.status);
+}
+
+int handle_mark(const CommandOptions& options) {
+    TaskStatus outcome = parse_status(options.outcome);
+    PublishResult result = PublisherRunner().mark_manual_result(options.task_id, outcome, options.note);
+    emit(result.to_dict(), options.json);
+    return exit_for_status(outcome);
+}
+
+int handle_show(const CommandOptions& options) {
+    emit(PublisherRunner().get_task(options.task_id).to_dict(), options.json);
+    return EXIT_OK;
+}
+
+int handle_list(const CommandOptions& options) {
+    Json tasks = Json::array();
+    for (const auto& task : PublisherRunner().list_tasks()) tasks.push_back(task.to_dict());
+    emit(Json{{"tasks", std::move(tasks)}}, options.json);
+    return EXIT_OK;
+}
+
+}  // namespace qc::cli
