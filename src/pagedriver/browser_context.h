@@ -49,6 +49,11 @@ public:
     // promptly).
     void close();
 
+    // Fails every pending and later call at once with BrowserClosedError and
+    // asks the browser to close, without waiting for it. Thread-safe. The
+    // owner's close() or the destructor then finishes the shutdown.
+    void abort();
+
     // True once close() was called or the browser went away.
     bool is_closed() const;
 

@@ -1,0 +1,158 @@
+#include "pagedriver/connection.h"
+
+#include <chrono>
+
+#include "pagedriver/errors.h"
+
+namespace pagedriver {
+
+struct Connection::Pending {
+    bool done = false;
+    bool failed = false;
+    Json result;
+    std::string error;
+};
+
+Connection::Connection(std::unique_ptr<MessageTransport> transport) : transport_(std::move(transport)) {
+    transport_->start([this](std::string text) { on_message(text); },
+                      [this](std::string reason) { on_transport_closed(reason); });
+}
+
+Connection::~Connection() {
+    close("the connection was destroyed");
+    shutdown_transport();
+}
+
+int Connection::next_id() { return ++last_id_; }
+
+void Connection::write(int id, const std::string& method, const Json& params, const std::string& session) {
+    Json message = {{"id", id}, {"method", method}, {"params", params}};
+    if (!session.empty()) message["sessionId"] = session;
+    transport_->send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Connection::Json Connection::send(const std::string& method, const Json& params, const std::string& session,
+                                  int timeout_ms) {
+    auto pending = std::make_shared<Pending>();
+    int id;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) throw BrowserClosedError(close_reason_);
+        id = next_id();
+        pending_[id] = pending;
+    }
+    write(id, method, params, session);
+    std::unique_lock lock(mutex_);
+    bool replied = changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)),
+                                     [&] { return pending->done || closed_; });
+    pending_.erase(id);
+    if (pending->done) {
+        if (pending->failed) throw ProtocolError(method + ": " + pending->error);
+        return std::move(pending->result);
+    }
+    if (closed_) throw BrowserClosedError(close_reason_);
+    (void)replied;
+    throw TimeoutError(method + ": no answer from the browser within " + std::to_string(timeout_ms) + " ms");
+}
+
+void Connection::post(const std::string& method, const Json& params, const std::string& session) {
+    int id;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        id = next_id();
+    }
+    write(id, method, params, session);
+}
+
+void Connection::set_event_handler(const std::string& session, EventHandler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[session] = std::make_shared<EventHandler>(std::move(handler));
+}
+
+void Connection::remove_event_handler(const std::string& session) {
+    std::lock_guard lock(mutex_);
+    handlers_.erase(session);
+}
+
+void Connection::set_close_handler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    close_handler_ = std::move(handler);
+}
+
+void Connection::on_message(const std::string& text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) return;
+    if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+        std::lock_guard lock(mutex_);
+        auto found = pending_.find(id->get<int>());
+        if (found == pending_.end()) return;
+        Pending& pending = *found->second;
+        pending.done = true;
+        if (auto error = message.find("error"); error != message.end()) {
+            pending.failed = true;
+            pending.error = error->value("message", std::string("unknown error"));
+            if (error->contains("data") && (*error)["data"].is_string())
+                pending.error += " (" + (*error)["data"].get<std::string>() + ")";
+        } else {
+            pending.result = message.value("result", Json::object());
+        }
+        changed_.notify_all();
+        return;
+    }
+    std::string method = message.value("method", std::string());
+    if (method.empty()) return;
+    std::string session = message.value("sessionId", std::string());
+    std::shared_ptr<EventHandler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = handlers_.find(session);
+        if (found == handlers_.end()) return;
+        handler = found->second;
+    }
+    (*handler)(method, message.value("params", Json::object()));
+}
+
+void Connection::on_transport_closed(const std::string& reason) {
+    close("The browser has been closed or has crashed: " + reason + ".");
+}
+
+void Connection::close(const std::string& reason) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        closed_ = true;
+        close_reason_ = reason;
+        handler = std::move(close_handler_);
+        changed_.notify_all();
+    }
+    if (handler) handler();
+}
+
+bool Connection::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+std::string Connection::close_reason() const {
+    std::lock_guard lock(mutex_);
+    return close_reason_;
+}
+
+void Connection::check_open() const {
+    std::lock_guard lock(mutex_);
+    if (closed_) throw BrowserClosedError(close_reason_);
+}
+
+void Connection::sleep(int ms) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [&] { return closed_; });
+    if (closed_) throw BrowserClosedError(close_reason_);
+}
+
+void Connection::shutdown_transport() {
+    if (transport_) transport_->close();
+}
+
+}  // namespace pagedriver

@@ -1,0 +1,76 @@
+#pragma once
+// The DevTools protocol client: numbered commands with blocking replies and
+// events routed to handlers by session id.
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "pagedriver/transport.h"
+
+namespace pagedriver {
+
+class Connection {
+public:
+    using Json = nlohmann::json;
+    // Called on the transport's reader thread. A handler must not call
+    // send() (it would wait for itself); post() is fine.
+    using EventHandler = std::function<void(const std::string& method, const Json& params)>;
+
+    explicit Connection(std::unique_ptr<MessageTransport> transport);
+    ~Connection();
+
+    // Sends a command and waits for its reply. session empty addresses the
+    // browser. Throws ProtocolError for an error reply, TimeoutError when no
+    // reply came within timeout_ms, BrowserClosedError when the connection is
+    // or becomes closed.
+    Json send(const std::string& method, const Json& params = Json::object(),
+              const std::string& session = {}, int timeout_ms = 30000);
+
+    // Sends a command without waiting; its reply is dropped.
+    void post(const std::string& method, const Json& params = Json::object(), const std::string& session = {});
+
+    // One handler per session id (empty: browser-level events).
+    void set_event_handler(const std::string& session, EventHandler handler);
+    void remove_event_handler(const std::string& session);
+    // Called once, when the connection closes for whatever reason.
+    void set_close_handler(std::function<void()> handler);
+
+    // Fails every pending and later command with BrowserClosedError(reason).
+    void close(const std::string& reason);
+    bool closed() const;
+    std::string close_reason() const;
+
+    // Waits ms milliseconds; throws BrowserClosedError at once when the
+    // connection closes meanwhile.
+    void sleep(int ms);
+    // Throws BrowserClosedError when closed.
+    void check_open() const;
+
+    // Shuts the transport down (joins its reader thread).
+    void shutdown_transport();
+
+private:
+    struct Pending;
+    int next_id();
+    void on_message(const std::string& text);
+    void on_transport_closed(const std::string& reason);
+    void write(int id, const std::string& method, const Json& params, const std::string& session);
+
+    std::unique_ptr<MessageTransport> transport_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int last_id_ = 0;
+    std::map<int, std::shared_ptr<Pending>> pending_;
+    std::map<std::string, std::shared_ptr<EventHandler>> handlers_;
+    std::function<void()> close_handler_;
+    bool closed_ = false;
+    std::string close_reason_;
+};
+
+}  // namespace pagedriver

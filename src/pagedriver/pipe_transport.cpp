@@ -1,0 +1,116 @@
+#include "pagedriver/pipe_transport.h"
+
+#ifndef _WIN32
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace pagedriver {
+
+#ifndef _WIN32
+
+namespace {
+
+// Writes everything or gives up when the peer is gone. Sockets are used so
+// that a vanished browser gives EPIPE instead of a SIGPIPE.
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+#ifdef MSG_NOSIGNAL
+        ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
+#else
+        ssize_t written = ::write(fd, data, size);
+#endif
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+PipeTransport::PipeTransport(int write_fd, int read_fd) : write_fd_(write_fd), read_fd_(read_fd) {
+    int wake[2];
+    if (::pipe(wake) == 0) {
+        wake_read_fd_ = wake[0];
+        wake_write_fd_ = wake[1];
+        ::fcntl(wake_read_fd_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(wake_write_fd_, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+PipeTransport::~PipeTransport() {
+    close();
+    if (write_fd_ >= 0) ::close(write_fd_);
+    if (read_fd_ >= 0) ::close(read_fd_);
+    if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
+    if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
+}
+
+void PipeTransport::start(MessageHandler on_message, CloseHandler on_close) {
+    reader_ = std::thread([this, on_message = std::move(on_message), on_close = std::move(on_close)] {
+        read_loop(on_message, on_close);
+    });
+}
+
+void PipeTransport::send(const std::string& message) {
+    if (closed_) return;
+    std::lock_guard lock(write_mutex_);
+    // The terminating NUL is part of the framing.
+    write_all(write_fd_, message.c_str(), message.size() + 1);
+}
+
+void PipeTransport::close() {
+    if (!closed_.exchange(true) && wake_write_fd_ >= 0) {
+        char byte = 1;
+        [[maybe_unused]] auto ignored = ::write(wake_write_fd_, &byte, 1);
+    }
+    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+}
+
+void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) {
+    std::string pending;
+    char buffer[65536];
+    std::string reason = "the browser closed the connection";
+    while (!closed_) {
+        pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+        int ready = ::poll(fds, wake_read_fd_ >= 0 ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            reason = "reading from the browser failed";
+            break;
+        }
+        if (fds[1].revents != 0) break;
+        ssize_t got = ::read(read_fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size_t start = 0;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] != '\0') continue;
+            pending.append(buffer + start, static_cast<size_t>(i) - start);
+            on_message(std::move(pending));
+            pending.clear();
+            start = static_cast<size_t>(i) + 1;
+        }
+        pending.append(buffer + start, static_cast<size_t>(got) - start);
+    }
+    on_close(reason);
+}
+
+#else  // Windows: the pipe transport is not offered; the WebSocket is used.
+
+PipeTransport::PipeTransport(int write_fd, int read_fd) : write_fd_(write_fd), read_fd_(read_fd) {}
+PipeTransport::~PipeTransport() = default;
+void PipeTransport::start(MessageHandler, CloseHandler on_close) { on_close("pipe transport unsupported"); }
+void PipeTransport::send(const std::string&) {}
+void PipeTransport::close() {}
+
+#endif
+
+}  // namespace pagedriver

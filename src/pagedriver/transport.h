@@ -1,0 +1,26 @@
+#pragma once
+// A bidirectional channel of DevTools protocol messages (one JSON text each).
+
+#include <functional>
+#include <string>
+
+namespace pagedriver {
+
+class MessageTransport {
+public:
+    using MessageHandler = std::function<void(std::string message)>;
+    using CloseHandler = std::function<void(std::string reason)>;
+
+    virtual ~MessageTransport() = default;
+
+    // Starts delivering messages and the close notice (at most once) on the
+    // transport's own reader thread.
+    virtual void start(MessageHandler on_message, CloseHandler on_close) = 0;
+    // Sends one message. Thread-safe; does nothing once closed.
+    virtual void send(const std::string& message) = 0;
+    // Stops reading and releases the channel. Thread-safe and idempotent;
+    // waits for the reader thread to end.
+    virtual void close() = 0;
+};
+
+}  // namespace pagedriver

@@ -1,0 +1,7 @@
+#include "pagedriver/version.h"
+
+namespace pagedriver {
+
+std::string version() { return PAGEDRIVER_VERSION; }
+
+}  // namespace pagedriver

@@ -1,0 +1,15 @@
+#include "pagedriver/wait_state.h"
+
+namespace pagedriver {
+
+std::string wait_state_name(WaitState state) {
+    switch (state) {
+    case WaitState::Attached: return "attached";
+    case WaitState::Detached: return "detached";
+    case WaitState::Visible: return "visible";
+    case WaitState::Hidden: return "hidden";
+    }
+    return "visible";
+}
+
+}  // namespace pagedriver
