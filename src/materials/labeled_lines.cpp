@@ -80,7 +80,10 @@ std::map<std::string, std::string> parse_labeled_lines(std::string_view text) {
     static const QString kUpdateMarker = QStringLiteral("【内容更新】");
     std::map<std::string, std::string> labels;
     const QString all = to_qstring(text);
-    for (QStringView line : QStringView(all).split(line_break())) {
+    QStringView all_lines(all);
+    // A byte-order mark that an editor put before the text is no part of the first label.
+    if (all_lines.startsWith(QChar(0xFEFF))) all_lines = all_lines.mid(1);
+    for (QStringView line : all_lines.split(line_break())) {
         line = line.trimmed();
         if (line.isEmpty() || line == kUpdateMarker) continue;
         qsizetype colon = line.indexOf(kFullWidthColon);
