@@ -148,4 +148,13 @@ TEST(MaterialLibrary, StringAndTagMapsRequireObjects) {
     write_text(file, R"({"1.1": 3})");
     expect_refusal([&] { qm::load_tags_map(file); }, "tags must be a list or string");
     EXPECT_THROW(qm::load_string_map(scratch.path() / "absent.json"), qc::NotFoundError);
+    std::filesystem::create_directories(scratch.path() / "folder.json");
+    EXPECT_THROW(qm::load_string_map(scratch.path() / "folder.json"), qc::FileSystemError);
+}
+
+// An unvalidated legacy library may hold ids of no season.episode form; its
+// summary still lists every id, those after the ordered ones.
+TEST(MaterialLibrary, SummaryListsMalformedIdsLast) {
+    qm::MaterialLibrary library{{{"abc", "t"}, {"2.1", "t"}, {"1.10", "t"}, {"01.5", "t"}}, {}, {}};
+    EXPECT_EQ(summary_keys(library), (std::vector<std::string>{"01.5", "1.10", "2.1", "abc"}));
 }
