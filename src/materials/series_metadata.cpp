@@ -19,6 +19,8 @@ constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
     throw ValidationError("episode must be a whole number: " + shown);
 }
 
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::int64_t whole_number_of_text(const std::string& text) {
     static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"), kUnicode);
     const QString trimmed = to_qstring(text).trimmed();
@@ -38,16 +40,16 @@ std::int64_t episode_number(const Json& data) {
     const Json& value = *found;
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) raise_not_whole(value.dump());
+        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) raise_not_whole(compact(value));
         return value.get<std::int64_t>();
     }
     if (value.is_number_float()) {
         double cut = std::trunc(value.get<double>());
-        if (!(std::fabs(cut) < 9.2e18)) raise_not_whole(value.dump());
+        if (!(std::fabs(cut) < 9.2e18)) raise_not_whole(compact(value));
         return static_cast<std::int64_t>(cut);
     }
     if (value.is_string()) return whole_number_of_text(value.get_ref<const std::string&>());
-    raise_not_whole(value.dump());
+    raise_not_whole(compact(value));
 }
 
 std::string tag_of(std::string_view piece) { return std::string(strip_leading_hashes(trim_view(piece))); }
