@@ -102,7 +102,8 @@ std::int64_t parse_number(std::string_view text, char32_t suffix) {
     if (rest.endsWith(suffix_text)) rest.chop(suffix_text.size());
     remove_suffix(rest, QChar(U'季'));
     remove_suffix(rest, QChar(U'集'));
-    if (auto value = number_value(rest)) return *value;
+    // "第 3 季" is written as often as "第3季", as the episode markers allow.
+    if (auto value = number_value(QStringView(rest).trimmed())) return *value;
     throw ValidationError("cannot parse number: " + std::string(text));
 }
 

@@ -28,7 +28,7 @@ std::map<std::string, std::string> parse_labeled_lines(std::string_view text);
 
 // A whole number written as digits (any decimal digits, full-width included)
 // or Chinese numerals up to 九十九, with an optional leading "第" and trailing
-// `suffix`, "季" or "集". Raises ValidationError "cannot parse number: TEXT"
+// `suffix`, "季" or "集" (blanks around the number allowed). Raises ValidationError "cannot parse number: TEXT"
 // otherwise, also for numbers too large to be a season or episode.
 std::int64_t parse_number(std::string_view text, char32_t suffix);
 

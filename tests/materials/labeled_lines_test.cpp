@@ -44,6 +44,7 @@ TEST(ParseNumber, ReadsDigitsAndChineseNumerals) {
         {"二十三", U'集', 23},  {"第12集", U'集', 12}, {"１２", U'集', 12}, {" 3 ", U'季', 3},
         {"第3季", U'季', 3},    {"三", U'季', 3},      {"0", U'集', 0},     {"第一季", U'集', 1},
         {"九十九", U'集', 99},  {"\u3000第五集\u3000", U'集', 5},           {"007", U'集', 7},
+        {"第 3 季", U'季', 3},  {"第\u3000十二\u3000集", U'集', 12},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.text);
