@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "adapters/bilibili_browser.h"
 #include "adapters/platform_dry_run.h"
 #include "core/errors.h"
 
@@ -21,6 +22,7 @@ Factory factory() {
 const std::map<std::string, Factory>& factories() {
     static const std::map<std::string, Factory> table = {
         {"dry-run", factory<PlatformDryRunAdapter>()},
+        {"bilibili-browser", factory<BilibiliBrowserAdapter>()},
     };
     return table;
 }

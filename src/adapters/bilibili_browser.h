@@ -1,0 +1,198 @@
+#pragma once
+// Publishes one task to Bilibili by driving a real browser window through the
+// creator centre's upload page. It is the base of every browser adapter:
+//
+// - Class-level tables (selectors, keywords, time-outs, the upload address)
+//   are virtual accessors named in capitals. Inherited code reads them
+//   through the instance, so a subclass overrides an accessor and every
+//   operation uses its value.
+// - Every step is a virtual operation named with a leading underscore; a
+//   subclass replaces the ones its pages need and may call the base version.
+// - The run pipeline (`run`, `_run_windows`) is written once, here.
+//
+// A run owns its browser from launch to close; the browser closes on every
+// ending, also on errors and on cancellation. Cancelling the adapter's token
+// from another thread closes the browser at once; every wait then returns and
+// the run ends `failed` through the normal error path.
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adapters/manual_prompt.h"
+#include "adapters/publish_adapter.h"
+#include "adapters/run_paths.h"
+#include "core/json_files.h"
+#include "core/platform.h"
+#include "core/task_status.h"
+#include "pagedriver/browser_context.h"
+#include "pagedriver/locator.h"
+#include "pagedriver/page.h"
+
+namespace qc {
+
+class BilibiliBrowserAdapter : public PublishAdapter {
+public:
+    using Page = pagedriver::Page;
+    using BrowserContext = pagedriver::BrowserContext;
+    using Locator = pagedriver::Locator;
+    using Selectors = std::vector<std::string>;
+    // Paths of the screenshots a run took, in order.
+    using Evidence = std::vector<std::string>;
+
+    BilibiliBrowserAdapter();
+    ~BilibiliBrowserAdapter() override;
+
+    // ---- class-level tables (redefine by overriding) ----
+    virtual PublishPlatform platform() const;
+    virtual const Selectors& VIDEO_INPUT_SELECTORS() const;
+    virtual const Selectors& TITLE_SELECTORS() const;
+    virtual const Selectors& DESCRIPTION_SELECTORS() const;
+    virtual const Selectors& TAG_SELECTORS() const;
+    virtual const Selectors& PUBLISH_BUTTON_SELECTORS() const;
+    virtual std::string AUTO_PUBLISH_ENV() const;
+    virtual const Selectors& PUBLISH_SUCCESS_URL_KEYWORDS() const;
+    virtual const Selectors& PUBLISH_SUCCESS_TEXT_KEYWORDS() const;
+    virtual const Selectors& PUBLISH_FAILURE_TEXT_KEYWORDS() const;
+    virtual int PUBLISH_VERIFY_TIMEOUT_SECONDS() const;
+    virtual int PUBLISH_VERIFY_POLL_INTERVAL_SECONDS() const;
+    virtual const Selectors& PUBLISH_FORM_DISAPPEAR_SELECTORS() const;
+    virtual const Selectors& PUBLISH_SUCCESS_APPEAR_SELECTORS() const;
+    // Last fallback of _upload_url; the base declares none (empty).
+    virtual std::string UPLOAD_URL() const;
+
+    // ---- public operations ----
+    // Opens the upload page in `workspace_root`'s profile, decides login and
+    // waits up to three minutes for it; publishes nothing. Returns the
+    // login-only record (platform, upload_url, profile_dir, status, message|error).
+    virtual Json ensure_login_only(const std::filesystem::path& workspace_root);
+    void validate_task(const PublishTask& task, bool windows_paths_ok) override;
+    PublishResult run(const PublishTask& task, bool windows_paths_ok) override;
+
+    // Console lines go to `out` (default: standard output).
+    void set_console(std::ostream* out);
+    // The manual-outcome question reads from `input` (default: standard input).
+    void set_prompt_input(ManualPromptInput* input);
+
+protected:
+    // ---- the pipeline ----
+    virtual PublishResult _run_windows(const PublishTask& task);
+
+    // ---- session and login ----
+    virtual void _open_upload_page(Page& page, const std::string& upload_url, const std::filesystem::path& screenshot_dir,
+                                   const std::filesystem::path& log_path, const PublishTask& task, Evidence& evidence,
+                                   const std::string& suffix);
+    virtual bool _ensure_logged_in(BrowserContext& context, Page& page, const std::string& upload_url,
+                                   const std::filesystem::path& screenshot_dir, const std::filesystem::path& log_path,
+                                   const PublishTask& task, Evidence& evidence);
+
+    // ---- the upload form ----
+    virtual void _select_video_file(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
+                                    Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    virtual void _fill_title(Page& page, const PublishTask& task, const std::filesystem::path& log_path);
+    virtual void _fill_description(Page& page, const PublishTask& task, const std::filesystem::path& log_path);
+    virtual void _fill_tags(Page& page, const PublishTask& task, const std::filesystem::path& log_path);
+
+    // ---- publishing and its outcome ----
+    virtual void _attempt_final_publish(Page& page, const std::filesystem::path& log_path, const PublishTask& task,
+                                        Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    virtual TaskStatus _verify_publish_result(Page& page, const std::filesystem::path& log_path,
+                                              const PublishTask& task, Evidence& evidence,
+                                              const std::filesystem::path& screenshot_dir);
+
+    // ---- locating and filling primitives ----
+    // The first selector whose first match attaches within timeout_ms (each);
+    // NotFoundError "No usable selector found for {action}. Last error: ..." otherwise.
+    virtual Locator _first_working_locator(Page& page, const Selectors& selectors, const std::string& action,
+                                           const std::filesystem::path& log_path, const PublishTask& task,
+                                           int timeout_ms);
+    // The first candidate that is filled and reads back the value;
+    // NotFoundError "No usable field found for {action}. Last error: ..." otherwise.
+    virtual Locator _fill_text_with_candidates(Page& page, const Selectors& selectors, const std::string& value,
+                                               const std::string& action, const std::filesystem::path& log_path,
+                                               const PublishTask& task, int timeout_ms);
+    virtual void _fill_locator(const Locator& locator, const std::string& value);
+    virtual void _fill_tag(const Locator& locator, const std::string& value);
+    virtual std::string _locator_text(const Locator& locator);
+    virtual bool _field_value_matches(const std::string& actual, const std::string& expected);
+    virtual std::string _safe_page_text(Page& page);
+    virtual void _dismiss_dialogs(Page& page, const std::filesystem::path& log_path, const PublishTask& task);
+
+    // ---- outcome records ----
+    virtual TaskStatus _prompt_manual_outcome(const std::filesystem::path& log_path, const PublishTask& task);
+    virtual std::string _manual_result_message(TaskStatus outcome, const std::filesystem::path& log_path,
+                                               const std::filesystem::path& screenshot_dir);
+    virtual PublishResult _failed_result(const std::exception& error, const std::string& step, Page* page,
+                                         const std::filesystem::path& screenshot_dir,
+                                         const std::filesystem::path& log_path, const PublishTask& task,
+                                         Evidence& evidence);
+    virtual std::string _friendly_error_message(const std::exception& error, const std::string& step,
+                                                const std::filesystem::path& log_path);
+
+    // ---- browser, profile and folders ----
+    virtual std::unique_ptr<BrowserContext> _launch_persistent_context(const std::filesystem::path& profile_dir);
+    virtual void _repair_profile_on_crash(const std::filesystem::path& profile_dir, const std::string& error_text);
+    virtual std::string _upload_url();
+    virtual BrowserDirs _browser_dirs(const PublishTask& task);
+    virtual std::optional<std::filesystem::path> _workspace_root_from_video(const std::string& video_path);
+
+    // ---- login tests ----
+    virtual std::vector<std::string> _login_cookie_domains();
+    virtual std::set<std::string> _login_required_cookies();
+    virtual bool _looks_logged_in(BrowserContext& context);
+    virtual bool _check_login_via_localStorage(Page& page);
+    virtual bool _is_login_redirect_page(Page& page);
+    // Distinct cookie names (never values) of the login addresses, sorted.
+    virtual std::vector<std::string> _login_cookie_names(BrowserContext& context);
+
+    // ---- evidence ----
+    // PNG of the viewport to <dir>/<safe id>-<suffix>.png; logs
+    // screenshot_saved when a log path and task are given. Errors propagate.
+    virtual std::string _screenshot(Page& page, const std::filesystem::path& screenshot_dir, const std::string& task_id,
+                                    const std::string& suffix, const std::filesystem::path* log_path = nullptr,
+                                    const PublishTask* task = nullptr);
+    virtual void _step_log(const std::filesystem::path& log_path, const PublishTask& task, const std::string& event,
+                           const std::string& status = "ok", const std::string& message = "",
+                           const Json& data = Json::object());
+    virtual std::string _safe_task_id(const std::string& task_id);
+    virtual std::optional<std::string> _safe_page_url(Page* page);
+    virtual std::optional<std::string> _safe_page_title(Page* page);
+    virtual bool _auto_publish_enabled();
+    virtual std::optional<std::string> _pagedriver_version();
+
+    virtual void _fill_copyright_ai_declaration(Page& page, const std::filesystem::path& log_path,
+                                                const PublishTask& task);
+
+    // ---- support for all operations ----
+    // The platform value title-cased ("Bilibili", "Wechat_Channels").
+    std::string _platform_name() const;
+    // Waits a fixed nominal time, scaled by PUBLISHER_TIME_SCALE. Raises
+    // CancelledError when the run was cancelled and BrowserClosedError when
+    // the page's browser is gone, so no wait outlives the browser.
+    void _pause(Page& page, int nominal_ms);
+    // Waits without a page (same scaling and cancellation).
+    void _pause(int nominal_ms);
+    // Raises CancelledError when the run's token was cancelled. Every
+    // operation that swallows an error calls it first, so cancellation always
+    // escapes to the pipeline.
+    void _check_cancelled() const;
+    // A selector wait's time-out: nominal at time scale 1, shortened by the
+    // scale (never below 500 ms) in tests.
+    int _selector_timeout_ms(int nominal_ms) const;
+    // Prints one console line and flushes.
+    void _say(const std::string& line);
+
+    // The page being driven; set when the browser is launched.
+    Page* _last_page = nullptr;
+
+private:
+    std::ostream* console_;
+    ManualPromptInput* prompt_input_ = nullptr;
+    StandardPromptInput standard_input_;
+};
+
+}  // namespace qc

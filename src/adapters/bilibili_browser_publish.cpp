@@ -1,0 +1,345 @@
+// The publish click, the verification of the outcome, the manual question
+// and the result records of a browser run.
+
+#include <algorithm>
+
+#include "adapters/adapter_text.h"
+#include "adapters/bilibili_browser.h"
+#include "adapters/page_scripts.h"
+#include "core/errors.h"
+#include "core/local_paths.h"
+#include "core/publish_result.h"
+#include "core/text.h"
+
+namespace qc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> DIALOGS_BEFORE_CLICK = {
+    "button:has-text('继续编辑')", "button:has-text('继续')", "button:has-text('是')",
+    "button:has-text('确定')",     "button:has-text('ok')",   "button:has-text('OK')"};
+
+const std::vector<std::string> DIALOGS_AFTER_CLICK = {"button:has-text('继续编辑')", "button:has-text('继续')",
+                                                      "button:has-text('是')", "button:has-text('确定')"};
+
+const std::vector<std::string> COVERING_DIALOGS = {"[class*='modal']:visible", "[class*='dialog']:visible",
+                                                   "[role='dialog']:visible", "[class*='popup']:visible"};
+
+const std::vector<std::string> FORM_ADDRESS_FRAGMENTS = {"upload", "publish/publish", "create", "post/create",
+                                                         "article/publish"};
+
+const std::vector<std::string> AUTO_DETECT_SUCCESS_TEXTS = {"发布成功", "投稿成功", "已发布", "发布完成",
+                                                            "稿件投递成功"};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+}  // namespace
+
+// ---- the publish click ----
+
+void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
+                                                    Evidence& evidence, const fs::path& screenshot_dir) {
+    _step_log(log_path, task, "final_publish_started", "ok", "",
+              {{"selector_count", PUBLISH_BUTTON_SELECTORS().size()}});
+    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "before-final-publish", &log_path, &task));
+    try {
+        page.evaluate(page_scripts::SCROLL_TO_BOTTOM);
+        _pause(page, 1000);
+    } catch (const std::exception&) {
+        _check_cancelled();
+    }
+    for (const auto& selector : DIALOGS_BEFORE_CLICK) {
+        bool closed = false;
+        try {
+            Locator button = page.locator(selector).first();
+            if (button.is_visible()) {
+                button.click();
+                _pause(page, 2000);
+                closed = true;
+            }
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+        if (closed) {
+            _step_log(log_path, task, "dialog_closed", "ok", "", {{"selector", selector}});
+            break;
+        }
+    }
+
+    // By selector.
+    try {
+        Locator button = _first_working_locator(page, PUBLISH_BUTTON_SELECTORS(), "final_publish_button", log_path,
+                                                task, 10000);
+        button.scroll_into_view_if_needed(3000);
+        _pause(page, 500);
+        button.click(10000);
+        _pause(page, 3000);
+        try {
+            for (const auto& selector : DIALOGS_AFTER_CLICK) {
+                Locator dialog_button = page.locator(selector).first();
+                if (dialog_button.is_visible()) {
+                    dialog_button.click();
+                    _pause(page, 2000);
+                    _step_log(log_path, task, "post_click_dialog_closed", "ok", "", {{"selector", selector}});
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+        _step_log(log_path, task, "final_publish_clicked", "ok", "",
+                  {{"url", optional_text(_safe_page_url(&page))}, {"title", optional_text(_safe_page_title(&page))}});
+        evidence.push_back(
+            _screenshot(page, screenshot_dir, task.task_id, "after-final-publish-click", &log_path, &task));
+        return;
+    } catch (const std::exception&) {
+        _check_cancelled();
+    }
+
+    // By the button's text, exact then loose.
+    const std::pair<const char*, const char*> text_methods[] = {{page_scripts::CLICK_EXACT_PUBLISH_TEXT, "js"},
+                                                                {page_scripts::CLICK_LOOSE_PUBLISH_TEXT, "js_loose"}};
+    for (const auto& [script, method] : text_methods) {
+        try {
+            Json outcome = page.evaluate(script);
+            if (!outcome.is_object() || !outcome.value("success", false)) continue;
+            _step_log(log_path, task, "final_publish_clicked", "ok", "",
+                      {{"method", method}, {"text", outcome.value("text", "")}, {"tag", outcome.value("tag", "")}});
+            evidence.push_back(
+                _screenshot(page, screenshot_dir, task.task_id, "after-final-publish-click", &log_path, &task));
+            return;
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+    }
+
+    _step_log(log_path, task, "final_publish_not_found", "warning", "Publish button not found");
+}
+
+// ---- verification ----
+
+TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::path& log_path, const PublishTask& task,
+                                                          Evidence& evidence, const fs::path& screenshot_dir) {
+    const int timeout = PUBLISH_VERIFY_TIMEOUT_SECONDS();
+    const int interval = PUBLISH_VERIFY_POLL_INTERVAL_SECONDS();
+    const std::string url_before = _safe_page_url(&page).value_or("");
+    _say("[验证] 开始验证发布结果（最多等待" + std::to_string(timeout) + "秒）...");
+    _step_log(log_path, task, "verify_publish_started", "ok", "",
+              {{"url_before", url_before},
+               {"timeout_seconds", timeout},
+               {"success_url_keywords", PUBLISH_SUCCESS_URL_KEYWORDS()},
+               {"success_text_keywords", PUBLISH_SUCCESS_TEXT_KEYWORDS()},
+               {"failure_text_keywords", PUBLISH_FAILURE_TEXT_KEYWORDS()}});
+
+    auto visible_now = [&](const std::string& selector) {
+        try {
+            return page.locator(selector).first().is_visible();
+        } catch (const std::exception&) {
+            _check_cancelled();
+            return false;
+        }
+    };
+    auto decided = [&](TaskStatus status, const std::string& event, Json data, const std::string& suffix) {
+        _step_log(log_path, task, event, "ok", "", data);
+        evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, suffix, &log_path, &task));
+        return status;
+    };
+
+    int waited = 0;
+    while (waited < timeout) {
+        _pause(page, interval * 1000);
+        waited += interval;
+        const std::string current_url = _safe_page_url(&page).value_or("");
+        const std::string page_text = _safe_page_text(page);
+        const std::string lower_url = ascii_lower(current_url);
+
+        for (const auto& keyword : PUBLISH_SUCCESS_URL_KEYWORDS()) {
+            if (keyword.empty() || !contains(lower_url, ascii_lower(keyword))) continue;
+            _say("  [OK] URL匹配成功关键词 '" + keyword + "' → " + current_url);
+            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                           {{"method", "url_keyword"}, {"keyword", keyword}, {"url", current_url}, {"waited_s", waited}},
+                           "verify-published");
+        }
+        for (const auto& keyword : PUBLISH_SUCCESS_TEXT_KEYWORDS()) {
+            if (keyword.empty() || !contains(page_text, keyword)) continue;
+            _say("  [OK] 页面文本匹配成功关键词 '" + keyword + "'");
+            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                           {{"method", "text_keyword"}, {"keyword", keyword}, {"url", current_url}, {"waited_s", waited}},
+                           "verify-published");
+        }
+        for (const auto& keyword : PUBLISH_FAILURE_TEXT_KEYWORDS()) {
+            if (keyword.empty() || !contains(page_text, keyword)) continue;
+            _say("  [FAIL] 页面文本匹配失败关键词 '" + keyword + "'");
+            _step_log(log_path, task, "verify_publish_failed", "ok", "",
+                      {{"method", "failure_text_keyword"}, {"keyword", keyword}, {"url", current_url},
+                       {"waited_s", waited}});
+            evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "verify-failed", &log_path, &task));
+            return TaskStatus::FAILED;
+        }
+
+        const auto& disappear = PUBLISH_FORM_DISAPPEAR_SELECTORS();
+        const auto& appear = PUBLISH_SUCCESS_APPEAR_SELECTORS();
+        const bool form_disappeared = std::none_of(disappear.begin(), disappear.end(), visible_now);
+        const bool success_appeared = !appear.empty() && std::any_of(appear.begin(), appear.end(), visible_now);
+        if (form_disappeared && (success_appeared || appear.empty())) {
+            const std::string level = appear.empty() ? "weak" : "strong";
+            if (level == "strong" || waited >= 6) {
+                if (std::none_of(COVERING_DIALOGS.begin(), COVERING_DIALOGS.end(), visible_now)) {
+                    _say("  [OK] DOM元素确认发布成功（" + level + ": form_disappeared=" + flag_text(form_disappeared) +
+                         ", success_appeared=" + flag_text(success_appeared) + "）");
+                    return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                                   {{"method", "dom_element_check"},
+                                    {"confirm_level", level},
+                                    {"form_disappeared", form_disappeared},
+                                    {"success_appeared", success_appeared},
+                                    {"url", current_url},
+                                    {"waited_s", waited}},
+                                   "verify-published");
+                }
+                if (waited % 9 == 0)
+                    _say("  [等待] 发布按钮不可见（可能被弹窗遮挡）... (" + std::to_string(waited) + "/" +
+                         std::to_string(timeout) + "s)");
+            }
+        }
+
+        const bool left_form =
+            !url_before.empty() && !current_url.empty() && url_before != current_url &&
+            std::none_of(FORM_ADDRESS_FRAGMENTS.begin(), FORM_ADDRESS_FRAGMENTS.end(),
+                         [&](const std::string& fragment) { return contains(lower_url, fragment); });
+        if (left_form) {
+            _say("  [OK] URL离开发布表单页 → " + current_url);
+            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                           {{"method", "url_left_form"}, {"url_before", url_before}, {"url_after", current_url},
+                            {"waited_s", waited}},
+                           "verify-published");
+        }
+        if (waited % 9 == 0)
+            _say("  [等待] 验证中... (" + std::to_string(waited) + "/" + std::to_string(timeout) + "s)");
+    }
+
+    _say("  [?] 验证超时(" + std::to_string(timeout) + "s)，无法自动判断发布结果");
+    _step_log(log_path, task, "verify_publish_timeout", "waiting_user", "",
+              {{"waited_s", waited}, {"final_url", optional_text(_safe_page_url(&page))}});
+    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "verify-timeout", &log_path, &task));
+    return TaskStatus::WAITING_USER;
+}
+
+// ---- asking the user ----
+
+TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_path, const PublishTask& task) {
+    _say("");
+    _say("Manual result:");
+    _say("  1) 已发布成功");
+    _say("  2) 已保存草稿");
+    _say("  3) 还在等待人工处理 / 短信验证码 / 未点发布");
+    _say("  4) 失败或已放弃");
+
+    ManualPromptInput& input = prompt_input_ ? *prompt_input_ : standard_input_;
+    if (!input.is_interactive()) {
+        _say("Non-interactive mode: auto-detecting publish result (30s)...");
+        if (_last_page) {
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                _pause(*_last_page, 3000);
+                std::string url;
+                std::string body;
+                try {
+                    url = _last_page->url();
+                    body = _last_page->locator("body").first().inner_text(2000);
+                } catch (const std::exception&) {
+                    _check_cancelled();
+                    continue;
+                }
+                for (const auto& text : AUTO_DETECT_SUCCESS_TEXTS) {
+                    if (!contains(body, text)) continue;
+                    _step_log(log_path, task, "auto_publish_detected", "ok", "", {{"url", url}});
+                    _say("Auto-detected: publish succeeded!");
+                    return TaskStatus::PUBLISHED;
+                }
+            }
+            _say("Auto-detect timeout, defaulting to WAITING_USER");
+        }
+        _step_log(log_path, task, "manual_result_auto", "waiting_user", "",
+                  {{"choice", "3"}, {"reason", "non-interactive"}});
+        return TaskStatus::WAITING_USER;
+    }
+
+    while (true) {
+        *console_ << "Choose 1/2/3/4 (default 3): " << std::flush;
+        std::optional<std::string> line = input.read_line();
+        if (!line) {
+            _step_log(log_path, task, "manual_result_eof", "waiting_user", "", {{"choice", "3"}});
+            return TaskStatus::WAITING_USER;
+        }
+        std::string choice = trim_unicode(*line);
+        if (choice.empty()) choice = "3";
+        if (auto status = manual_choice_status(choice)) {
+            _step_log(log_path, task, "manual_result_recorded", *status, "", {{"choice", choice}});
+            return parse_status(*status);
+        }
+        _say("Please choose 1, 2, 3, or 4.");
+    }
+}
+
+// ---- result records ----
+
+std::string BilibiliBrowserAdapter::_manual_result_message(TaskStatus outcome, const fs::path& log_path,
+                                                           const fs::path& screenshot_dir) {
+    std::string prefix;
+    switch (outcome) {
+        case TaskStatus::PUBLISHED: prefix = "Manual result recorded: published."; break;
+        case TaskStatus::DRAFTED: prefix = "Manual result recorded: saved as draft."; break;
+        case TaskStatus::FAILED: prefix = "Manual result recorded: failed or abandoned."; break;
+        default:
+            prefix = "Manual result recorded: still waiting for user action, SMS verification, or final confirmation.";
+    }
+    return prefix + " Step log: " + path_text(log_path) + ". Screenshots: " + path_text(screenshot_dir) + ".";
+}
+
+PublishResult BilibiliBrowserAdapter::_failed_result(const std::exception& error, const std::string& step, Page* page,
+                                                     const fs::path& screenshot_dir, const fs::path& log_path,
+                                                     const PublishTask& task, Evidence& evidence) {
+    const std::string message = _friendly_error_message(error, step, log_path);
+    std::optional<std::string> screenshot;
+    if (page) {
+        try {
+            screenshot = _screenshot(*page, screenshot_dir, task.task_id, "error", &log_path, &task);
+            evidence.push_back(*screenshot);
+        } catch (const std::exception&) {
+            screenshot.reset();
+        }
+    }
+    const std::string error_text = describe_error(error);
+    const std::string traceback = error_text + "\n  during step " + step + " of the " + _platform_name() +
+                                  " browser run (task " + task.task_id + ")";
+    _step_log(log_path, task, "run_failed", "failed", message,
+              {{"step", step},
+               {"error", error_text},
+               {"traceback", traceback},
+               {"url", optional_text(_safe_page_url(page))},
+               {"title", optional_text(_safe_page_title(page))},
+               {"screenshot_path", optional_text(screenshot)}});
+    PublishResult result(task.task_id, task.platform, TaskStatus::FAILED, message);
+    result.evidence_dir = path_text(screenshot_dir);
+    result.evidence_paths = evidence;
+    result.evidence_paths.push_back(path_text(log_path));
+    result.error = error_text;
+    return result;
+}
+
+std::string BilibiliBrowserAdapter::_friendly_error_message(const std::exception& error, const std::string& step,
+                                                            const fs::path& log_path) {
+    const std::string text = describe_error(error);
+    const std::string name = _platform_name();
+    if (contains(text, "WinError 32") || contains(text, "另一个程序正在使用此文件"))
+        return name + " browser profile is locked by another process. Please close all Edge/" + name +
+               " windows opened by the publisher, end remaining msedge.exe processes in Task Manager if needed, then "
+               "rerun the upload assistant. Failed at step " +
+               step + ". Step log: " + path_text(log_path);
+    return name + " browser automation failed at step " + step + ". See step log: " + path_text(log_path);
+}
+
+}  // namespace qc

@@ -1,0 +1,18 @@
+// Shared helpers of the simulated creator sites: the scenario the test chose,
+// and reporting what happened back to the test's server.
+window.sim = {
+  scenario: fetch('/__sim/scenario').then((r) => r.json()),
+  event(name) {
+    return fetch('/__sim/event/' + encodeURIComponent(name), { method: 'POST' }).catch(() => {});
+  },
+  record(name, value) {
+    return fetch('/__sim/record/' + encodeURIComponent(name), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(value),
+    });
+  },
+  login() {
+    return fetch('/__sim/login', { method: 'POST' }).then((r) => r.json());
+  },
+};
