@@ -11,6 +11,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -25,8 +28,14 @@ void repair_standard_streams() {
         std::freopen("NUL", "w", stderr);
     SetConsoleOutputCP(CP_UTF8);
 #else
-    if (std::ferror(stdout) || fileno(stdout) < 0) std::freopen("/dev/null", "w", stdout);
-    if (std::ferror(stderr) || fileno(stderr) < 0) std::freopen("/dev/null", "w", stderr);
+    for (int fd : {1, 2}) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
 #endif
 }
 
