@@ -1,0 +1,201 @@
+#include "gui/main_window.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "core/local_paths.h"
+#include "gui/browser_locations.h"
+#include "gui/pages/accounts_page.h"
+#include "gui/pages/help_page.h"
+#include "gui/pages/history_page.h"
+#include "gui/pages/materials_page.h"
+#include "gui/pages/publish_page.h"
+#include "gui/pages/settings_page.h"
+
+namespace qc::gui {
+
+namespace {
+
+struct NavEntry {
+    int group;
+    const char* page_id;
+    const char* label;
+    const char* icon;
+};
+
+// Side-bar order; the groups are separated by lines.
+const NavEntry NAV_ENTRIES[] = {
+    {1, "publish", "一键发布", "\U0001F680"},  {2, "accounts", "账号管理", "\U0001F464"},
+    {2, "materials", "素材库", "\U0001F4C1"},  {2, "history", "发布记录", "\U0001F4CA"},
+    {3, "help", "帮助说明", "?"},              {3, "settings", "设置", "\u2699"},
+};
+
+constexpr int WELCOME_DELAY_MS = 800;
+const char* const EDGE_DOWNLOAD_URL = "https://www.microsoft.com/edge/download";
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #2d2d41; max-height: 1px; margin: 8px 8px;"));
+    return line;
+}
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+}  // namespace
+
+PageHost* find_page_host(const QWidget* widget) {
+    for (QWidget* ancestor = widget ? widget->parentWidget() : nullptr; ancestor;
+         ancestor = ancestor->parentWidget()) {
+        if (auto* host = dynamic_cast<PageHost*>(ancestor)) return host;
+    }
+    return nullptr;
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Quillcast - 多平台视频一键发布"));
+    setMinimumSize(1100, 700);
+    resize(1280, 800);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(build_sidebar());
+    auto* divider = new QFrame(central);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color: #2d2d41; max-width: 1px;"));
+    layout->addWidget(divider);
+    stack_ = new QStackedWidget(central);
+    layout->addWidget(stack_, 1);
+    setCentralWidget(central);
+
+    add_page(QStringLiteral("publish"), new PublishPage);
+    add_page(QStringLiteral("accounts"), new AccountsPage);
+    add_page(QStringLiteral("materials"), new MaterialsPage);
+    add_page(QStringLiteral("history"), new HistoryPage);
+    add_page(QStringLiteral("help"), new HelpPage);
+    add_page(QStringLiteral("settings"), new SettingsPage);
+
+    _switch_page(QStringLiteral("publish"));
+    QTimer::singleShot(WELCOME_DELAY_MS, this, &MainWindow::_show_startup_messages);
+}
+
+QWidget* MainWindow::build_sidebar() {
+    sidebar_ = new QFrame(this);
+    sidebar_->setObjectName(QStringLiteral("sidebar"));
+    sidebar_->setFixedWidth(220);
+    sidebar_->setStyleSheet(QStringLiteral("QFrame#sidebar { background-color: #181825; }"));
+    auto* layout = new QVBoxLayout(sidebar_);
+    layout->setContentsMargins(12, 20, 12, 20);
+    layout->setSpacing(2);
+
+    layout->addWidget(styled_label(QStringLiteral("Quillcast"),
+                                   QStringLiteral("font-size: 20px; font-weight: 700; color: #89b4fa; "
+                                                  "padding: 8px 12px 4px;"),
+                                   sidebar_));
+    layout->addWidget(styled_label(QStringLiteral("多平台视频一键发布"),
+                                   QStringLiteral("font-size: 11px; color: #585b70; padding: 0 12px 4px;"),
+                                   sidebar_));
+
+    int group = 0;
+    for (const NavEntry& entry : NAV_ENTRIES) {
+        if (entry.group != group) {
+            layout->addWidget(separator(sidebar_));
+            group = entry.group;
+        }
+        layout->addWidget(_make_nav_button(QString::fromUtf8(entry.page_id), QString::fromUtf8(entry.label),
+                                           QString::fromUtf8(entry.icon)));
+    }
+
+    layout->addStretch(1);
+    layout->addWidget(separator(sidebar_));
+    layout->addWidget(
+        styled_label(QStringLiteral("v1.0.0"), QStringLiteral("color: #45475a; font-size: 10px; padding: 2px 12px;"),
+                     sidebar_));
+    return sidebar_;
+}
+
+QPushButton* MainWindow::_make_nav_button(const QString& page_id, const QString& label, const QString& icon) {
+    auto* button = new QPushButton(QStringLiteral("  ") + icon + QStringLiteral("  ") + label, sidebar_);
+    button->setObjectName(QStringLiteral("navButton"));
+    button->setCheckable(true);
+    button->setProperty("page_id", page_id);
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, [this, page_id] { _switch_page(page_id); });
+    nav_buttons_.emplace_back(page_id, button);
+    return button;
+}
+
+void MainWindow::add_page(const QString& page_id, QWidget* page) {
+    pages_.emplace_back(page_id, page);
+    stack_->addWidget(page);
+}
+
+QWidget* MainWindow::page(const QString& page_id) const {
+    for (const auto& [id, widget] : pages_)
+        if (id == page_id) return widget;
+    return nullptr;
+}
+
+QWidget* MainWindow::current_page() const { return stack_->currentWidget(); }
+
+void MainWindow::_switch_page(const QString& page_id) {
+    if (QWidget* target = page(page_id)) stack_->setCurrentWidget(target);
+    for (const auto& [id, button] : nav_buttons_) button->setChecked(id == page_id);
+}
+
+std::filesystem::path MainWindow::welcome_marker_path() { return home_dir() / ".quillcast" / ".welcomed"; }
+
+bool MainWindow::_check_edge_browser() const { return any_file_exists(edge_system_paths()); }
+
+QString MainWindow::welcome_text(bool edge_found) {
+    QStringList lines = {QStringLiteral("欢迎使用 Quillcast！"), QString(),
+                         QStringLiteral("这是一款本地化的多平台视频一键发布工具，"),
+                         QStringLiteral("支持 B站 / 抖音 / 快手 / 小红书 / 视频号 五大平台。"), QString()};
+    if (!edge_found)
+        lines << QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!") << QStringLiteral("发布功能依赖 Edge，请先安装：")
+              << QString::fromUtf8(EDGE_DOWNLOAD_URL) << QString();
+    lines << QStringLiteral("快速上手（2步开始发布）：")
+          << QStringLiteral("  1. 点击左侧「账号管理」→ 登录你要发布的平台")
+          << QStringLiteral("  2. 回到「一键发布」→ 选视频+填标题+勾选平台") << QString()
+          << QStringLiteral("有问题请查看「帮助说明」");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindow::_show_startup_messages() {
+    const std::filesystem::path marker = welcome_marker_path();
+    std::error_code error;
+    if (std::filesystem::exists(marker, error)) return;
+
+    const bool edge_found = _check_edge_browser();
+    QMessageBox box(edge_found ? QMessageBox::Information : QMessageBox::Critical,
+                    QStringLiteral("欢迎使用 Quillcast"), welcome_text(edge_found), QMessageBox::Ok, this);
+    box.setStyleSheet(QStringLiteral(
+        "QMessageBox { background-color: #1e1e2e; }"
+        "QMessageBox QLabel { color: #cdd6f4; font-size: 13px; min-width: 420px; }"
+        "QMessageBox QPushButton { padding: 8px 24px; border-radius: 6px; font-weight: 600; }"));
+    box.exec();
+
+    // The marker only records that the box was shown; failing to write it
+    // just means the box comes again next time.
+    std::filesystem::create_directories(marker.parent_path(), error);
+    QFile file(QString::fromStdString(path_text(marker)));
+    if (file.open(QIODevice::Append)) file.close();
+    std::filesystem::last_write_time(marker, std::filesystem::file_time_type::clock::now(), error);
+}
+
+}  // namespace qc::gui

@@ -1,0 +1,45 @@
+#pragma once
+// Picking one episode's materials to fill the publish form.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+class QTableWidget;
+
+namespace qc::gui {
+
+// One materials file as the picker lists it.
+struct MaterialEntry {
+    QString video_id;
+    QString title;
+    QString description;
+    QStringList tags;
+};
+
+// Every *.json file directly in `folder`, in file-name order; files that
+// cannot be read or parsed as an object are left out.
+std::vector<MaterialEntry> load_material_entries(const std::filesystem::path& folder);
+
+// The modal "从素材库选择" dialog: a table of the entries, "取消" and "确定";
+// a double click on a row accepts like "确定".
+class MaterialPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MaterialPickerDialog(std::vector<MaterialEntry> entries, QWidget* parent = nullptr);
+
+    QTableWidget* table() const { return table_; }
+    // The entry of the first selected row, if any.
+    std::optional<MaterialEntry> selected_entry() const;
+
+private:
+    void fill_table();
+
+    std::vector<MaterialEntry> entries_;
+    QTableWidget* table_ = nullptr;
+};
+
+}  // namespace qc::gui

@@ -1,0 +1,95 @@
+#pragma once
+// Publishes one video to the chosen platforms, one after the other, on its own
+// thread. Touches no widget: it reports only through its signals.
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cancellation.h"
+#include "core/platform.h"
+#include "core/publish_result.h"
+
+namespace qc {
+class PublisherRunner;
+}
+
+namespace qc::gui {
+
+// The outcome of one platform's turn.
+struct PlatformOutcome {
+    QString platform;  // platform value, e.g. "bilibili"
+    QString status;    // TaskStatus value; "failed" after an error
+    double elapsed = 0.0;
+    QString message;
+    std::optional<QString> error;
+    std::optional<QString> result_url;
+};
+// In run order, one entry per platform.
+using PlatformOutcomes = QList<PlatformOutcome>;
+
+// What the worker publishes; the values taken when the run starts.
+struct PublishJob {
+    QString video_path;
+    QString title;
+    QString description;
+    QStringList tags;
+    std::vector<PublishPlatform> platforms;
+    std::optional<QString> cover_path;
+};
+
+class PublishWorker : public QThread {
+    Q_OBJECT
+public:
+    // Runs one stored task; the default runs it through the runner with
+    // Windows-style paths allowed and the worker's cancellation token.
+    using TaskRun = std::function<PublishResult(PublisherRunner& runner, const std::string& task_id,
+                                                const std::string& adapter_name, CancellationToken* token)>;
+
+    explicit PublishWorker(PublishJob job, QObject* parent = nullptr);
+    ~PublishWorker() override;
+
+    const PublishJob& job() const { return job_; }
+
+    // Replaces how each task is run (tests drive the worker with it).
+    void set_task_run(TaskRun task_run) { task_run_ = std::move(task_run); }
+
+    // Ends the run under way through the adapter's cancellation and skips the
+    // platforms not yet begun. No signal is sent after this. Thread-safe.
+    void cancel();
+    bool is_cancelled() const { return token_.is_cancelled(); }
+
+    // ADAPTER_MAP: the adapter name of a platform.
+    static std::string adapter_for(PublishPlatform platform);
+    // "gui-<platform>-<seconds since the epoch>".
+    static std::string task_id_for(PublishPlatform platform, long long epoch_seconds);
+    // The payload create_task receives for one platform.
+    static Json task_payload(const PublishJob& job, PublishPlatform platform, const std::string& task_id);
+
+signals:
+    void progress(const QString& text);
+    void platform_done(const QString& platform, const QString& status, double elapsed_seconds);
+    void all_done(const qc::gui::PlatformOutcomes& outcomes);
+    // The task store could not be opened; nothing was run.
+    void store_failed(const QString& error);
+
+protected:
+    void run() override;
+
+private:
+    PlatformOutcome run_platform(PublisherRunner& runner, PublishPlatform platform);
+
+    PublishJob job_;
+    TaskRun task_run_;
+    CancellationToken token_;
+};
+
+}  // namespace qc::gui
+
+Q_DECLARE_METATYPE(qc::gui::PlatformOutcomes)

@@ -1,0 +1,195 @@
+// The main window: pages and their order, navigation and checked states,
+// sizes, and the first-run welcome with its marker file.
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui/main_window.h"
+#include "gui/pages/publish_page.h"
+#include "gui/theme.h"
+#include "modal_catcher.h"
+#include "test_workspace.h"
+
+using namespace qc::gui;
+
+namespace {
+
+const QStringList PAGE_IDS = {QStringLiteral("publish"), QStringLiteral("accounts"), QStringLiteral("materials"),
+                              QStringLiteral("history"), QStringLiteral("help"),     QStringLiteral("settings")};
+
+QStringList checked_ids(const MainWindow& window) {
+    QStringList ids;
+    for (const auto& [id, button] : window.nav_buttons())
+        if (button->isChecked()) ids << id;
+    return ids;
+}
+
+void mark_welcomed() {
+    std::filesystem::create_directories(MainWindow::welcome_marker_path().parent_path());
+    QFile file(QString::fromStdString(MainWindow::welcome_marker_path().string()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { apply_dark_theme(*qApp); }
+
+    void pages_and_buttons_in_navigation_order() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        QStringList page_ids;
+        for (const auto& [id, page] : window.pages()) page_ids << id;
+        QCOMPARE(page_ids, PAGE_IDS);
+        QStringList button_ids;
+        for (const auto& [id, button] : window.nav_buttons()) {
+            button_ids << id;
+            QCOMPARE(button->objectName(), QStringLiteral("navButton"));
+            QVERIFY(button->isCheckable());
+            QCOMPARE(button->property("page_id").toString(), id);
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+        QCOMPARE(button_ids, PAGE_IDS);
+        QCOMPARE(window.nav_buttons()[0].second->text(), QStringLiteral("  \U0001F680  一键发布"));
+        QCOMPARE(window.nav_buttons()[4].second->text(), QStringLiteral("  ?  帮助说明"));
+        QCOMPARE(window.nav_buttons()[5].second->text(), QStringLiteral("  \u2699  设置"));
+        QVERIFY(qobject_cast<PublishPage*>(window.page(QStringLiteral("publish"))));
+    }
+
+    void starts_on_publish_with_its_button_checked_alone() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        QCOMPARE(window.current_page(), window.page(QStringLiteral("publish")));
+        QCOMPARE(checked_ids(window), QStringList{QStringLiteral("publish")});
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillcast - 多平台视频一键发布"));
+    }
+
+    void clicking_buttons_switches_pages() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        window.show();
+        for (const auto& [id, button] : window.nav_buttons()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(window.current_page(), window.page(id));
+            QCOMPARE(checked_ids(window), QStringList{id});
+            // A second click on the checked button keeps it checked.
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(window.current_page(), window.page(id));
+            QCOMPARE(checked_ids(window), QStringList{id});
+        }
+    }
+
+    void unknown_page_id_keeps_page_and_unchecks_all() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        window._switch_page(QStringLiteral("history"));
+        window._switch_page(QStringLiteral("nowhere"));
+        QCOMPARE(window.current_page(), window.page(QStringLiteral("history")));
+        QVERIFY(checked_ids(window).isEmpty());
+    }
+
+    void pages_keep_their_state_across_switches() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        auto* publish = qobject_cast<PublishPage*>(window.page(QStringLiteral("publish")));
+        publish->title_edit()->setText(QStringLiteral("保留"));
+        window._switch_page(QStringLiteral("settings"));
+        window._switch_page(QStringLiteral("publish"));
+        QCOMPARE(publish->title_edit()->text(), QStringLiteral("保留"));
+    }
+
+    void sizes_and_sidebar() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        QCOMPARE(window.minimumSize(), QSize(1100, 700));
+        QCOMPARE(window.size(), QSize(1280, 800));
+        window.show();
+        for (const QSize size : {QSize(1100, 700), QSize(1280, 800), QSize(1920, 1080)}) {
+            window.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(window.sidebar()->width(), 220);
+        }
+        window.resize(800, 500);
+        QCOMPARE(window.size(), QSize(1100, 700));
+        QCOMPARE(window.sidebar()->objectName(), QStringLiteral("sidebar"));
+        int separators = 0;
+        for (QFrame* frame : window.sidebar()->findChildren<QFrame*>())
+            if (frame->frameShape() == QFrame::HLine) ++separators;
+        QCOMPARE(separators, 4);
+        QStringList labels;
+        for (QLabel* label : window.sidebar()->findChildren<QLabel*>()) labels << label->text();
+        QCOMPARE(labels, (QStringList{QStringLiteral("Quillcast"), QStringLiteral("多平台视频一键发布"),
+                                      QStringLiteral("v1.0.0")}));
+    }
+
+    void page_host_found_from_a_page() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        QCOMPARE(find_page_host(window.page(QStringLiteral("publish"))), static_cast<PageHost*>(&window));
+        PublishPage orphan;
+        QCOMPARE(find_page_host(&orphan), nullptr);
+    }
+
+    void welcome_text_with_and_without_edge() {
+        const QString with_edge = MainWindow::welcome_text(true);
+        QCOMPARE(with_edge,
+                 QStringLiteral("欢迎使用 Quillcast！\n\n这是一款本地化的多平台视频一键发布工具，\n"
+                                "支持 B站 / 抖音 / 快手 / 小红书 / 视频号 五大平台。\n\n快速上手（2步开始发布）：\n"
+                                "  1. 点击左侧「账号管理」→ 登录你要发布的平台\n"
+                                "  2. 回到「一键发布」→ 选视频+填标题+勾选平台\n\n有问题请查看「帮助说明」"));
+        const QString without = MainWindow::welcome_text(false);
+        QVERIFY(without.contains(QStringLiteral("五大平台。\n\n!! 缺少 Microsoft Edge 浏览器 !!\n发布功能依赖 Edge，请先安装：\nhttps://")));
+        QVERIFY(without.contains(QStringLiteral("\n\n快速上手")));
+    }
+
+    void first_start_welcomes_once_after_the_window() {
+        TestWorkspace workspace;
+        QVERIFY(!std::filesystem::exists(MainWindow::welcome_marker_path()));
+        ModalCatcher catcher;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(catcher.boxes.empty());  // not before the window's event loop runs
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes.size(), size_t(1), 5000);
+        }
+        const SeenBox& box = catcher.boxes[0];
+        QCOMPARE(box.title, QStringLiteral("欢迎使用 Quillcast"));
+        const bool edge = box.text == MainWindow::welcome_text(true);
+        QCOMPARE(box.icon, edge ? QMessageBox::Information : QMessageBox::Critical);
+        QVERIFY(edge || box.text == MainWindow::welcome_text(false));
+        QVERIFY(std::filesystem::exists(MainWindow::welcome_marker_path()));
+        QCOMPARE(std::filesystem::file_size(MainWindow::welcome_marker_path()), std::uintmax_t(0));
+
+        MainWindow second;
+        second._show_startup_messages();
+        QCoreApplication::processEvents();
+        QCOMPARE(catcher.boxes.size(), size_t(1));
+    }
+
+    void deleting_the_marker_brings_the_welcome_back() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        ModalCatcher catcher;
+        MainWindow window;
+        window._show_startup_messages();
+        QCOMPARE(catcher.boxes.size(), size_t(0));
+        std::filesystem::remove(MainWindow::welcome_marker_path());
+        window._show_startup_messages();
+        QCOMPARE(catcher.boxes.size(), size_t(1));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
