@@ -144,6 +144,7 @@ std::shared_ptr<PageSession> BrowserContext::Impl::wait_for_page(
 void BrowserContext::Impl::fail_launch(const std::string& what) {
     bool exited = process && process->wait_for_exit(3000);
     std::string exit = exited ? process->exit_description() : std::string();
+    if (exited) process->wait_for_error_output(1000);
     std::string output = process ? browser_reason(process->error_output()) : std::string();
     if (process) process->kill();
     if (connection) {
@@ -350,6 +351,8 @@ bool BrowserContext::is_closed() const { return impl_->connection->closed(); }
 const std::filesystem::path& BrowserContext::executable() const { return impl_->executable; }
 
 const std::vector<std::string>& BrowserContext::arguments() const { return impl_->arguments; }
+
+std::string BrowserContext::browser_output() const { return impl_->process->error_output(); }
 
 std::string BrowserContext::browser_version() {
     auto reply = impl_->connection->send("Browser.getVersion");

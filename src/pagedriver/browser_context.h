@@ -61,6 +61,10 @@ public:
     const std::filesystem::path& executable() const;
     const std::vector<std::string>& arguments() const;
 
+    // The last part of what the browser wrote to its standard error, for
+    // diagnostics.
+    std::string browser_output() const;
+
     // The browser's product and version, e.g. "Chrome/126.0.6478.126".
     std::string browser_version();
 

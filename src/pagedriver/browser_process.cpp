@@ -133,6 +133,7 @@ BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const st
         ::fcntl(wake[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(wake[1], F_SETFD, FD_CLOEXEC);
         stderr_wake_fd_ = wake[1];
+        stderr_wake_read_fd_ = wake[0];
     }
     stderr_reader_ = std::thread([this, err_read, wake_read = wake[0]] { collect_error_output(err_read, wake_read); });
 }
@@ -145,6 +146,7 @@ BrowserProcess::~BrowserProcess() {
     }
     if (stderr_reader_.joinable()) stderr_reader_.join();
     if (stderr_wake_fd_ >= 0) ::close(stderr_wake_fd_);
+    if (stderr_wake_read_fd_ >= 0) ::close(stderr_wake_read_fd_);
     if (to_browser_fd_ >= 0) ::close(to_browser_fd_);
     if (from_browser_fd_ >= 0) ::close(from_browser_fd_);
 }
@@ -168,7 +170,13 @@ void BrowserProcess::collect_error_output(int fd, int wake_fd) {
             stderr_text_.erase(0, stderr_text_.size() - kKeptErrorOutput);
     }
     ::close(fd);
-    if (wake_fd >= 0) ::close(wake_fd);
+    stderr_ended_ = true;
+}
+
+void BrowserProcess::wait_for_error_output(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!stderr_ended_ && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::pair<int, int> BrowserProcess::take_pipe_fds() {
@@ -241,6 +249,8 @@ BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const st
 BrowserProcess::~BrowserProcess() { kill(); }
 
 void BrowserProcess::collect_error_output(int, int) {}
+
+void BrowserProcess::wait_for_error_output(int) { running(); }
 
 std::pair<int, int> BrowserProcess::take_pipe_fds() { return {-1, -1}; }
 

@@ -2,6 +2,7 @@
 // The browser's operating-system process: started with its arguments, its
 // standard error collected for failure messages, ended on request.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
 
     // The last part of what the browser wrote to its standard error.
     std::string error_output() const;
+    // Waits (up to timeout_ms) until the browser's standard error is closed,
+    // so that error_output() holds its last words.
+    void wait_for_error_output(int timeout_ms);
     long pid() const;
 
 private:
@@ -48,9 +52,11 @@ private:
     int to_browser_fd_ = -1;
     int from_browser_fd_ = -1;
     int stderr_wake_fd_ = -1;
+    int stderr_wake_read_fd_ = -1;
     std::thread stderr_reader_;
     mutable std::mutex stderr_mutex_;
     std::string stderr_text_;
+    std::atomic<bool> stderr_ended_{false};
     std::mutex state_mutex_;
 #ifdef _WIN32
     struct WindowsProcess;

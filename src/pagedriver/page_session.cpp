@@ -52,8 +52,7 @@ void PageSession::initialize(const Viewport& viewport) {
     post("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     post("Runtime.enable");
     post("Emulation.setDeviceMetricsOverride",
-         {{"width", viewport.width}, {"height", viewport.height}, {"deviceScaleFactor", 0}, {"mobile", false}});
-    post("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+         {{"width", viewport.width}, {"height", viewport.height}, {"deviceScaleFactor", 1}, {"mobile", false}});
     post("Runtime.runIfWaitingForDebugger");
 }
 
