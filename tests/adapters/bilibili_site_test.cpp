@@ -103,7 +103,7 @@ TEST_F(BilibiliSiteTest, LoggedInRunPublishesExactlyTheTaskContent) {
 }
 
 TEST_F(BilibiliSiteTest, LoginCompletedDuringTheWaitThenPublishes) {
-    site_->set_scenario({{"qr_scan_after_ms", 400}, {"outcome", "success"}});
+    site_->set_scenario({{"qr_scan_after_ms", 1500}, {"outcome", "success"}});
     PublishTask task = make_task("bili-qr", "videos");
     PublishResult result = run_adapter(task);
 
@@ -144,7 +144,8 @@ TEST_F(BilibiliSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
               0u);
     auto records = read_records(default_log("bili-nologin"));
     EXPECT_EQ(first_event(records, "login_timeout")["waited_s"], 180);
-    EXPECT_EQ(std::count(event_names(records).begin(), event_names(records).end(), "login_poll"), 60);
+    auto names = event_names(records);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "login_poll"), 60);
     EXPECT_EQ(records.back()["event"], "run_finished");
     EXPECT_EQ(records.back()["status"], "waiting_user");
     EXPECT_EQ(screenshot_suffixes(result), "bili-nologin-opened bili-nologin-after-login ");
@@ -191,7 +192,7 @@ TEST_F(BilibiliSiteTest, MissingTagInputOnlyWarns) {
     auto records = read_records(default_log("bili-notags"));
     Json warning = first_event(records, "tag_fill_failed");
     EXPECT_EQ(warning["status"], "warning");
-    EXPECT_EQ(warning["message"].get<std::string>().rfind("标签输入框未找到，跳过标签填写: NotFoundError: No usable "
+    EXPECT_EQ(warning["message"].get<std::string>().rfind("标签输入框未找到，跳过标签填写: No usable "
                                                           "selector found for tags.",
                                                           0),
               0u);
@@ -253,7 +254,7 @@ TEST_F(BilibiliSiteTest, CancelledFromAnotherThreadEndsFailedWithWholeRecords) {
 }
 
 TEST_F(BilibiliSiteTest, EnsureLoginOnlyWaitsForTheQrLogin) {
-    site_->set_scenario({{"qr_scan_after_ms", 300}});
+    site_->set_scenario({{"qr_scan_after_ms", 1500}});
     BilibiliBrowserAdapter adapter;
     adapter.set_console(&console_);
     Json record = adapter.ensure_login_only(workspace_);

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -128,6 +130,15 @@ bool parse_request(const QByteArray& buffer, Request& request) {
     return true;
 }
 
+std::string query_value(const std::string& query, const std::string& name) {
+    for (const auto& part : QString::fromStdString(query).split('&')) {
+        int equals = part.indexOf('=');
+        if (equals > 0 && part.left(equals).toStdString() == name)
+            return QUrl::fromPercentEncoding(part.mid(equals + 1).toUtf8()).toStdString();
+    }
+    return {};
+}
+
 }  // namespace
 
 struct SiteServer::State {
@@ -185,7 +196,15 @@ struct SiteServer::State {
         }
         if (request.path == "/__sim/common.js") return file_response("../common/sim.js");
         if (request.path == "/__sim/login") {
+            // With ?next=ADDRESS the login answers with a redirect there, so
+            // the cookies arrive together with the page's own navigation.
+            std::string next = query_value(request.query, "next");
             Response response = json_response({{"code", 0}});
+            if (!next.empty()) {
+                response.status = 302;
+                response.reason = "Found";
+                response.headers.emplace_back("Location", next);
+            }
             add_login_cookies(response);
             return response;
         }

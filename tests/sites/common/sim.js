@@ -15,4 +15,9 @@ window.sim = {
   login() {
     return fetch('/__sim/login', { method: 'POST' }).then((r) => r.json());
   },
+  // Logs in and goes to `next` in one navigation (the login answer sets the
+  // cookies and redirects), as a platform's QR confirmation does.
+  loginAndGo(next) {
+    location.href = '/__sim/login?next=' + encodeURIComponent(next);
+  },
 };
