@@ -17,6 +17,18 @@ const std::map<std::string, Handler>& handlers() {
         {"paths", handle_paths},   {"create-task", handle_create_task}, {"validate-task", handle_validate_task},
         {"run", handle_run},       {"mark", handle_mark},               {"show", handle_show},
         {"list", handle_list},
+        {"init", handle_init},
+        {"validate-json", handle_validate_json},
+        {"run-handoff", handle_run_handoff},
+        {"validate-content", handle_validate_content},
+        {"validate-materials", handle_validate_materials},
+        {"update-materials", handle_update_materials},
+        {"import-materials", handle_import_materials},
+        {"migrate-materials", handle_migrate_materials},
+        {"scan-videos", handle_scan_videos},
+        {"generate-platform-tasks", handle_generate_platform_tasks},
+        {"run-platform-task", handle_run_platform_task},
+        {"run-platform-queue", handle_run_platform_queue},
     };
     return table;
 }

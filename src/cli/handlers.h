@@ -21,6 +21,24 @@ int handle_mark(const CommandOptions& options);
 int handle_show(const CommandOptions& options);
 int handle_list(const CommandOptions& options);
 
+// Workspace, task-file and handoff commands.
+int handle_init(const CommandOptions& options);
+int handle_validate_json(const CommandOptions& options);
+int handle_run_handoff(const CommandOptions& options);
+
+// Materials commands.
+int handle_validate_content(const CommandOptions& options);
+int handle_validate_materials(const CommandOptions& options);
+int handle_update_materials(const CommandOptions& options);
+int handle_import_materials(const CommandOptions& options);
+int handle_migrate_materials(const CommandOptions& options);
+
+// Platform queue commands.
+int handle_scan_videos(const CommandOptions& options);
+int handle_generate_platform_tasks(const CommandOptions& options);
+int handle_run_platform_task(const CommandOptions& options);
+int handle_run_platform_queue(const CommandOptions& options);
+
 // "bili-20260314-091502": the platform's prefix and the local time.
 std::string default_task_id(const std::string& platform = "bilibili");
 

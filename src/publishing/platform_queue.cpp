@@ -1,0 +1,131 @@
+#include "publishing/platform_queue.h"
+
+#include <algorithm>
+
+#include <QString>
+
+#include "core/errors.h"
+#include "core/local_paths.h"
+#include "materials/material_library.h"
+#include "publishing/adapter_registry.h"
+#include "publishing/platform_task.h"
+#include "publishing/video_scan.h"
+
+namespace qc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* RUNNING_MESSAGE = "任务执行中。";
+constexpr const char* FAILED_MESSAGE = "任务执行失败。";
+
+Json run_outcome(const PlatformTask& task, const fs::path& path, bool skipped) {
+    return Json{{"task", task.to_dict()}, {"path", path_text(path)}, {"skipped", skipped}};
+}
+
+// Builds the job and runs it; every error becomes a failed task.
+void run_and_record(PlatformTask& task, const materials::MaterialLibrary& library, const std::string& adapter_name,
+                    bool windows_paths_ok) {
+    try {
+        PublishTask job = task.to_publish_task(library);
+        PublishResult result = make_adapter(adapter_name)->run(job, windows_paths_ok);
+        task.status = platform_status_from_result(result.status);
+        task.error = result.error;
+        task.message = result.message;
+    } catch (const std::exception& error) {
+        task.status = "failed";
+        task.error = describe_error(error);
+        task.message = FAILED_MESSAGE;
+    }
+}
+
+bool is_queued(const std::string& status) {
+    return status == "pending" || status == "waiting_user" || status == "failed";
+}
+
+// The *.json files directly in `folder`, by case-insensitive file name.
+std::vector<fs::path> queue_files(const fs::path& folder) {
+    std::vector<std::pair<QString, fs::path>> files;
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const fs::directory_entry& entry = *entries;
+        std::error_code type_ec;
+        if (!entry.is_regular_file(type_ec) || entry.path().extension() != ".json") continue;
+        files.emplace_back(QString::fromStdString(path_text(entry.path().filename())).toLower(), entry.path());
+    }
+    if (ec) throw FileSystemError("cannot list " + path_text(folder) + ": " + ec.message());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.second < b.second;
+    });
+    std::vector<fs::path> paths;
+    paths.reserve(files.size());
+    for (auto& file : files) paths.push_back(std::move(file.second));
+    return paths;
+}
+
+}  // namespace
+
+std::vector<Json> generate_platform_tasks(const fs::path& root, const std::optional<std::vector<std::string>>& platforms,
+                                          bool overwrite) {
+    std::vector<Json> videos = scan_videos(root / "videos");
+    std::vector<std::string> chosen = platforms && !platforms->empty()
+                                          ? *platforms
+                                          : std::vector<std::string>(DEFAULT_PLATFORMS().begin(), DEFAULT_PLATFORMS().end());
+    std::vector<Json> outcomes;
+    outcomes.reserve(videos.size() * chosen.size());
+    for (const Json& video : videos) {
+        const std::string video_id = video["video_id"].get<std::string>();
+        for (const std::string& platform : chosen) {
+            fs::path path = platform_task_path(root, platform, video_id);
+            std::error_code ec;
+            if (!overwrite && fs::exists(path, ec)) {
+                outcomes.push_back(Json{{"path", path_text(path)}, {"created", false},
+                                        {"task", load_platform_task(path).to_dict()}});
+                continue;
+            }
+            PlatformTask task =
+                PlatformTask::create(parse_platform(platform), video_id, video["video_path"].get<std::string>());
+            write_platform_task(path, task);
+            outcomes.push_back(Json{{"path", path_text(path)}, {"created", true}, {"task", task.to_dict()}});
+        }
+    }
+    return outcomes;
+}
+
+Json run_platform_task_file(const fs::path& task_file, const fs::path& materials_dir, const std::string& adapter_name,
+                            bool windows_paths_ok) {
+    PlatformTask task = load_platform_task(task_file);
+    if (task.status == "success") return run_outcome(task, task_file, true);
+
+    materials::MaterialLibrary library = materials::MaterialLibrary::load(materials_dir);
+    library.validate();
+
+    task.status = "running";
+    task.error.reset();
+    task.message = RUNNING_MESSAGE;
+    write_platform_task(task_file, task);
+
+    run_and_record(task, library, adapter_name, windows_paths_ok);
+    write_platform_task(task_file, task);
+    return run_outcome(task, task_file, false);
+}
+
+std::vector<Json> run_platform_queue(const fs::path& root, const std::string& platform,
+                                     const std::string& adapter_name, bool windows_paths_ok) {
+    fs::path folder = root / "platforms" / to_text(parse_platform(platform)) / "tasks";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw NotFoundError("platform tasks directory not found: " + path_text(folder));
+
+    std::vector<Json> outcomes;
+    for (const fs::path& file : queue_files(folder)) {
+        if (!is_queued(load_platform_task(file).status)) continue;
+        outcomes.push_back(run_platform_task_file(file, root / "materials", adapter_name, windows_paths_ok));
+    }
+    return outcomes;
+}
+
+}  // namespace qc
