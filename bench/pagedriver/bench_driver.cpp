@@ -1,0 +1,50 @@
+// The benchmark sequence written with pagedriver. Usage:
+//   bench_driver <page url> <video file> <work folder> <rounds>
+#include <QCoreApplication>
+#include <sys/resource.h>
+#include <filesystem>
+#include <iostream>
+
+#include "pagedriver/pagedriver.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 5) {
+        std::cerr << "usage: bench_driver <page url> <video file> <work folder> <rounds>\n";
+        return 2;
+    }
+    std::string url = argv[1];
+    std::filesystem::path video = argv[2], work = argv[3];
+    int rounds = std::stoi(argv[4]);
+    for (int round = 0; round < rounds; ++round) {
+        pagedriver::LaunchOptions options;
+        options.user_data_dir = work / ("pagedriver-profile-" + std::to_string(round));
+        options.executable_path = "/usr/bin/chromium";
+        options.headless = true;
+        options.read_environment = false;
+        for (const char* arg : {"--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                                "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic"})
+            options.args.push_back(arg);
+        auto context = pagedriver::BrowserContext::launch(options);
+        pagedriver::Page& page = *context->pages().front();
+        page.goto_url(url, 60000);
+        page.locator("#title").fill("第一集 标题");
+        page.locator("#description").fill("A description of the episode");
+        page.locator("#tags").fill("#tag one #tag two");
+        page.locator("#video").set_input_files(video);
+        page.locator("#submit").click();
+        std::string text = page.locator("#result").inner_text();
+        page.screenshot(work / ("pagedriver-" + std::to_string(round) + ".png"));
+        auto cookies = context->cookies(url);
+        if (text.find("Submitted") == std::string::npos || cookies.empty()) {
+            std::cerr << "unexpected page state: " << text << "\n";
+            return 1;
+        }
+        context->close();
+    }
+    // Peak memory of this process alone (the browser is measured apart).
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cout << "self_peak_kb=" << usage.ru_maxrss << "\n";
+    return 0;
+}
