@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "gui/main_window.h"
+#include "gui/pages/platform_card.h"
+#include "gui/pages/platform_card_grid.h"
 #include "gui/pages/publish_page.h"
 #include "gui/theme.h"
 #include "modal_catcher.h"
@@ -131,6 +135,41 @@ private slots:
         for (QLabel* label : window.sidebar()->findChildren<QLabel*>()) labels << label->text();
         QCOMPARE(labels, (QStringList{QStringLiteral("Quillcast"), QStringLiteral("多平台视频一键发布"),
                                       QStringLiteral("v1.0.0")}));
+    }
+
+    // At the smallest and the initial window size the publish page needs no
+    // sideways scrolling, and no card or button is squeezed or overlaps another.
+    void publish_page_fits_at_both_sizes() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        for (const QSize size : {QSize(1100, 700), QSize(1280, 800)}) {
+            MainWindow window;
+            window.resize(size);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* page = qobject_cast<PublishPage*>(window.page(QStringLiteral("publish")));
+            for (PlatformCard* card : page->cards()) card->set_status(QStringLiteral("published"), 123.4);
+            const auto squeezed = [page] {
+                QStringList names;
+                for (QWidget* widget : page->findChildren<QWidget*>()) {
+                    if (!widget->isVisibleTo(page)) continue;
+                    if (!qobject_cast<QPushButton*>(widget) && !qobject_cast<PlatformCard*>(widget)) continue;
+                    if (widget->width() < widget->minimumSizeHint().width())
+                        names << widget->objectName() + QLatin1Char(':') + widget->property("text").toString();
+                }
+                return names;
+            };
+            // The longer status texts make the grid re-arrange once more.
+            QTRY_COMPARE(squeezed(), QStringList());
+            auto* scroll = page->findChild<QScrollArea*>();
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+            const auto& cards = page->cards();
+            for (size_t i = 0; i < cards.size(); ++i) {
+                QVERIFY(page->card_grid()->rect().contains(cards[i]->geometry()));
+                for (size_t j = i + 1; j < cards.size(); ++j)
+                    QVERIFY(!cards[i]->geometry().intersects(cards[j]->geometry()));
+            }
+        }
     }
 
     void page_host_found_from_a_page() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "gui/pages/platform_card.h"
+#include "gui/pages/platform_card_grid.h"
 
 using namespace qc::gui;
 using qc::PublishPlatform;
@@ -60,6 +61,27 @@ private slots:
         QCOMPARE(card.status_text(), text);
         QVERIFY(card.status_label()->styleSheet().contains(QStringLiteral("color: ") + color));
         QVERIFY(card.status_label()->styleSheet().contains(QStringLiteral("font-weight: 600")));
+    }
+
+    void grid_wraps_cards_that_do_not_fit() {
+        PlatformCardGrid grid;
+        for (PublishPlatform platform : qc::ALL_PLATFORMS) grid.add_card(new PlatformCard(platform));
+        const int card = grid.minimumSizeHint().width();
+        const int gap = PlatformCardGrid::SPACING;
+        QCOMPARE(grid.columns_for_width(5 * card + 4 * gap), 5);
+        QCOMPARE(grid.columns_for_width(5 * card + 4 * gap - 1), 4);
+        QCOMPARE(grid.columns_for_width(3 * card + 2 * gap), 3);
+        QCOMPARE(grid.columns_for_width(card - 1), 1);
+        QCOMPARE(grid.columns_for_width(100 * card), 5);
+
+        grid.resize(3 * card + 2 * gap, 200);
+        grid.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.columns(), 3);
+        const auto cards = grid.findChildren<PlatformCard*>();
+        QCOMPARE(cards.size(), 5);
+        for (int i = 0; i < cards.size(); ++i)
+            for (int j = i + 1; j < cards.size(); ++j) QVERIFY(!cards[i]->geometry().intersects(cards[j]->geometry()));
     }
 };
 

@@ -23,6 +23,7 @@
 #include "gui/page_host.h"
 #include "gui/pages/material_picker.h"
 #include "gui/pages/platform_card.h"
+#include "gui/pages/platform_card_grid.h"
 #include "gui/pages/publish_form_rules.h"
 
 namespace qc::gui {
@@ -206,14 +207,13 @@ QWidget* PublishPage::build_platform_group() {
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    auto* cards_row = new QHBoxLayout;
-    cards_row->setSpacing(12);
+    card_grid_ = new PlatformCardGrid(group);
     for (PublishPlatform platform : ALL_PLATFORMS) {
-        auto* card = new PlatformCard(platform, group);
+        auto* card = new PlatformCard(platform);
         cards_.push_back(card);
-        cards_row->addWidget(card);
+        card_grid_->add_card(card);
     }
-    layout->addLayout(cards_row);
+    layout->addWidget(card_grid_);
     return group;
 }
 

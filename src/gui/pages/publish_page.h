@@ -22,6 +22,7 @@ class QPushButton;
 namespace qc::gui {
 
 class PlatformCard;
+class PlatformCardGrid;
 struct MaterialEntry;
 
 class PublishPage : public QWidget {
@@ -49,6 +50,7 @@ public:
     QLabel* short_title_label() const { return short_title_label_; }
     QLabel* tag_counter() const { return tag_counter_; }
     const std::vector<PlatformCard*>& cards() const { return cards_; }
+    PlatformCardGrid* card_grid() const { return card_grid_; }
     PlatformCard* card(PublishPlatform platform) const;
     QPushButton* publish_button() const { return publish_button_; }
     QPushButton* stop_button() const { return stop_button_; }
@@ -118,6 +120,7 @@ private:
     QLabel* tag_counter_ = nullptr;
     QLineEdit* cover_edit_ = nullptr;
     std::vector<PlatformCard*> cards_;
+    PlatformCardGrid* card_grid_ = nullptr;
     QPushButton* publish_button_ = nullptr;
     QPushButton* stop_button_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Time from process start to the main window shown, Quillcast's desktop
+# application against a minimal Qt Widgets window, side by side under one Xvfb.
+# Usage: bench/gui_startup/run.sh [BUILD_DIR]   (RUNS=20 by default)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${1:-build}
+RUNS=${RUNS:-20}
+ninja -C "$BUILD" gui_startup_bench gui_startup_probe minimal_qt_window >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A user who has seen the welcome box, in an empty workspace.
+mkdir -p "$work/home/.quillcast" "$work/root"
+: > "$work/home/.quillcast/.welcomed"
+export HOME="$work/home" PUBLISHER_LOCAL_HOME="$work/root" QT_QPA_PLATFORM=xcb
+bench_dir="$BUILD/bench/gui_startup"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  "$bench_dir/gui_startup_bench" "$RUNS" "$bench_dir/gui_startup_probe" "$bench_dir/minimal_qt_window"
