@@ -15,5 +15,14 @@ mkdir -p "$work/home/.quillcast" "$work/root"
 : > "$work/home/.quillcast/.welcomed"
 export HOME="$work/home" PUBLISHER_LOCAL_HOME="$work/root" QT_QPA_PLATFORM=xcb
 bench_dir="$BUILD/bench/gui_startup"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  "$bench_dir/gui_startup_bench" "$RUNS" "$bench_dir/gui_startup_probe" "$bench_dir/minimal_qt_window"
+run() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$bench_dir/gui_startup_bench" "$RUNS" "$bench_dir/gui_startup_probe" "$bench_dir/minimal_qt_window" \
+    2> >(grep -c "closed dialog" | sed 's/^/environment warning boxes closed: /' >&2)
+}
+echo "== as installed here (the environment warning box is shown and closed at once when a check fails)"
+run
+# A stand-in Edge on PATH: start-up looks only at the file, so no box appears.
+mkdir -p "$work/bin" && : > "$work/bin/microsoft-edge" && chmod +x "$work/bin/microsoft-edge"
+echo "== with Edge found (no warning box)"
+PATH="$work/bin:$PATH" run

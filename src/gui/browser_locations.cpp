@@ -97,9 +97,7 @@ std::optional<std::filesystem::path> find_browser(BrowserChannel channel) {
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> edge_install_paths() {
-    return is_windows() ? windows_candidates(BrowserChannel::Msedge) : edge_system_paths();
-}
+std::vector<std::filesystem::path> edge_install_paths() { return browser_candidates(BrowserChannel::Msedge); }
 
 std::vector<std::filesystem::path> edge_system_paths() {
     if (is_windows())

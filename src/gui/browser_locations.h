@@ -24,7 +24,8 @@ std::vector<std::filesystem::path> browser_candidates(BrowserChannel channel);
 std::optional<std::filesystem::path> find_browser(BrowserChannel channel);
 
 // Microsoft Edge as start-up looks for it. Windows: %ProgramFiles(x86)%,
-// %ProgramFiles% and %LocalAppData% installs; elsewhere the system installs.
+// %ProgramFiles% and %LocalAppData% installs; elsewhere the system installs
+// and microsoft-edge on PATH.
 std::vector<std::filesystem::path> edge_install_paths();
 
 // The two system-wide Edge locations the first-run welcome probes (no
