@@ -221,6 +221,13 @@ void BrowserProcess::kill() {
         ::kill(static_cast<pid_t>(pid_), SIGKILL);
         wait_for_exit(5000);
     }
+    // SIGKILL is delivered asynchronously; wait (briefly) until the group's
+    // processes are gone so that nothing outlives the call.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (::kill(-static_cast<pid_t>(pid_), 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ::kill(-static_cast<pid_t>(pid_), SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 long BrowserProcess::pid() const { return pid_; }

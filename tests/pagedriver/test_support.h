@@ -3,11 +3,19 @@
 // options for the test browser and one shared browser per transport.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "pagedriver/pagedriver.h"
+
+namespace pagedriver {
+// Readable parameter names in test output.
+inline void PrintTo(Transport transport, std::ostream* out) {
+    *out << (transport == Transport::Pipe ? "Pipe" : "WebSocket");
+}
+}  // namespace pagedriver
 
 namespace pagedriver_test {
 
