@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,6 +52,35 @@ std::pair<int, int> make_channel() {
     ::setsockopt(b, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
     return {a, b};
+}
+
+// Whether a process of the group still runs. Killed processes whose parent
+// is gone linger as zombies until the system reaps them; they do not count.
+bool group_has_live_process(pid_t group) {
+#ifdef __linux__
+    DIR* proc = ::opendir("/proc");
+    if (proc) {
+        bool live = false;
+        while (dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+            std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            auto close_paren = stat.rfind(')');
+            if (close_paren == std::string::npos) continue;
+            std::istringstream fields(stat.substr(close_paren + 1));
+            std::string state;
+            long parent = 0, process_group = 0;
+            fields >> state >> parent >> process_group;
+            if (process_group == group && state != "Z" && state != "X") {
+                live = true;
+                break;
+            }
+        }
+        ::closedir(proc);
+        return live;
+    }
+#endif
+    return ::kill(-group, 0) == 0;
 }
 
 std::string describe_status(int status) {
@@ -224,7 +257,7 @@ void BrowserProcess::kill() {
     // SIGKILL is delivered asynchronously; wait (briefly) until the group's
     // processes are gone so that nothing outlives the call.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (::kill(-static_cast<pid_t>(pid_), 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (group_has_live_process(static_cast<pid_t>(pid_)) && std::chrono::steady_clock::now() < deadline) {
         ::kill(-static_cast<pid_t>(pid_), SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
