@@ -11,6 +11,7 @@
 #include "adapters/step_log.h"
 #include "core/cancellation.h"
 #include "core/errors.h"
+#include "core/json_lines.h"
 #include "core/local_config.h"
 #include "core/local_paths.h"
 #include "core/text.h"
@@ -373,7 +374,7 @@ std::string BilibiliBrowserAdapter::_screenshot(Page& page, const fs::path& scre
 
 void BilibiliBrowserAdapter::_step_log(const fs::path& log_path, const PublishTask& task, const std::string& event,
                                        const std::string& status, const std::string& message, const Json& data) {
-    append_step_line(log_path, step_record(task.task_id, to_text(task.platform), event, status, message, data));
+    append_jsonl(log_path, step_record(task.task_id, to_text(task.platform), event, status, message, data));
 }
 
 std::string BilibiliBrowserAdapter::_safe_task_id(const std::string& task_id) { return safe_task_id(task_id); }

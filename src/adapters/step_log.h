@@ -1,18 +1,13 @@
 #pragma once
-// The step log of a browser run: one JSON object per line, keys sorted, each
-// line stamped with "ts". Only names and texts the adapter chose go in; cookie
-// values and other secrets never do.
+// Records of the step log of a browser run, written with append_jsonl: one
+// JSON object per line, keys sorted, each line stamped with "ts". Only names
+// and texts the adapter chose go in; cookie values and other secrets never do.
 
-#include <filesystem>
 #include <string>
 
 #include "core/json_files.h"
 
 namespace qc {
-
-// Appends `event` as one line with "ts" = now in front (an own "ts" wins).
-// Parent folders are created. FileSystemError when the log cannot be written.
-void append_step_line(const std::filesystem::path& log_path, const Json& event);
 
 // A step record: task_id, platform, event, status, message, then the members
 // of `data` (an object; a data key of the same name replaces a fixed one).

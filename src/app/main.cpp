@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "cli/cli_main.h"
 #ifdef QUILLCAST_WITH_GUI
 #include "gui/app.h"
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     repair_standard_streams();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) args.push_back("gui");
+    // Command-line runs need an application object for Qt's event-driven
+    // parts (the browser layer's WebSocket transport); the desktop
+    // application makes its own.
+    std::optional<QCoreApplication> core_app;
+    if (args.front() != "gui") core_app.emplace(argc, argv);
     qc::cli::GuiLauncher launch_gui;
 #ifdef QUILLCAST_WITH_GUI
     launch_gui = [argc, argv] { return qc::gui::run_app(argc, argv); };

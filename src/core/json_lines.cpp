@@ -1,4 +1,4 @@
-#include "publishing/event_log.h"
+#include "core/json_lines.h"
 
 #include <cstdio>
 
@@ -24,11 +24,14 @@ void append_jsonl(const fs::path& path, const Json& event) {
 #else
     std::FILE* file = std::fopen(path.c_str(), "ab");
 #endif
-    if (!file) throw FileSystemError("cannot append to " + path_text(path));
+    if (!file)
+        throw FileSystemError("cannot append to " + path_text(path) + "; check that the workspace folder is writable");
     // One write call per line keeps concurrent appends whole.
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = (std::fclose(file) == 0) && ok;
-    if (!ok) throw FileSystemError("cannot append to " + path_text(path));
+    if (!ok)
+        throw FileSystemError("cannot append to " + path_text(path) +
+                              "; check the free space and permissions of the workspace");
 }
 
 }  // namespace qc

@@ -1,5 +1,5 @@
 #pragma once
-// JSON Lines event logs: one sorted one-line object per line.
+// JSON Lines logs (task event logs, step logs): one sorted one-line object per line.
 
 #include <filesystem>
 

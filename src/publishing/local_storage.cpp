@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "publishing/event_log.h"
+#include "core/json_lines.h"
 
 namespace qc {
 
