@@ -8,6 +8,7 @@
 #include "core/local_paths.h"
 #include "materials/material_library.h"
 #include "publishing/adapter_registry.h"
+#include "publishing/material_library_cache.h"
 #include "publishing/platform_task.h"
 #include "publishing/video_scan.h"
 
@@ -38,6 +39,23 @@ void run_and_record(PlatformTask& task, const materials::MaterialLibrary& librar
         task.error = describe_error(error);
         task.message = FAILED_MESSAGE;
     }
+}
+
+// Runs a loaded task file; the library is read and validated only when the
+// task is to run, and its failure leaves the task file untouched.
+Json run_loaded_task(PlatformTask task, const fs::path& task_file, MaterialLibraryCache& library,
+                     const std::string& adapter_name, bool windows_paths_ok) {
+    if (task.status == "success") return run_outcome(task, task_file, true);
+    const materials::MaterialLibrary& materials = library.current();
+
+    task.status = "running";
+    task.error.reset();
+    task.message = RUNNING_MESSAGE;
+    write_platform_task(task_file, task);
+
+    run_and_record(task, materials, adapter_name, windows_paths_ok);
+    write_platform_task(task_file, task);
+    return run_outcome(task, task_file, false);
 }
 
 bool is_queued(const std::string& status) {
@@ -97,20 +115,8 @@ std::vector<Json> generate_platform_tasks(const fs::path& root, const std::optio
 
 Json run_platform_task_file(const fs::path& task_file, const fs::path& materials_dir, const std::string& adapter_name,
                             bool windows_paths_ok) {
-    PlatformTask task = load_platform_task(task_file);
-    if (task.status == "success") return run_outcome(task, task_file, true);
-
-    materials::MaterialLibrary library = materials::MaterialLibrary::load(materials_dir);
-    library.validate();
-
-    task.status = "running";
-    task.error.reset();
-    task.message = RUNNING_MESSAGE;
-    write_platform_task(task_file, task);
-
-    run_and_record(task, library, adapter_name, windows_paths_ok);
-    write_platform_task(task_file, task);
-    return run_outcome(task, task_file, false);
+    MaterialLibraryCache library(materials_dir);
+    return run_loaded_task(load_platform_task(task_file), task_file, library, adapter_name, windows_paths_ok);
 }
 
 std::vector<Json> run_platform_queue(const fs::path& root, const std::string& platform,
@@ -120,10 +126,14 @@ std::vector<Json> run_platform_queue(const fs::path& root, const std::string& pl
     if (!fs::is_directory(folder, ec))
         throw NotFoundError("platform tasks directory not found: " + path_text(folder));
 
+    // Each task sees the materials as they are when it starts; the folder is
+    // read again only after it changed.
+    MaterialLibraryCache library(root / "materials");
     std::vector<Json> outcomes;
     for (const fs::path& file : queue_files(folder)) {
-        if (!is_queued(load_platform_task(file).status)) continue;
-        outcomes.push_back(run_platform_task_file(file, root / "materials", adapter_name, windows_paths_ok));
+        PlatformTask task = load_platform_task(file);
+        if (!is_queued(task.status)) continue;
+        outcomes.push_back(run_loaded_task(std::move(task), file, library, adapter_name, windows_paths_ok));
     }
     return outcomes;
 }
