@@ -140,7 +140,8 @@ TEST_F(QueueCommands, HandoffWaitsForTheUserAndAnswersInTheOutgoingFolder) {
     EXPECT_EQ(answer, ws_.read("results/oc-1.result.json"));
     EXPECT_EQ(Json::parse(answer).dump(2) + "\n", answer);
 
-    CliOutcome json = ws_.run({"run-handoff", "--file", ws_.path("drop/job.json").string(), "--json"});
+    // A leading "~" is the user's home folder.
+    CliOutcome json = ws_.run({"run-handoff", "--file", "~/drop/job.json", "--json"}, {{"HOME", root()}});
     EXPECT_EQ(json.exit_code, 3);
     EXPECT_EQ(Json::parse(json.out), Json::parse(ws_.read("handoff/outgoing/oc-1.result.json")));
 }
