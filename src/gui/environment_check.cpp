@@ -2,15 +2,30 @@
 
 #include <QStringList>
 
+#include "core/asset_path.h"
+
 #include "gui/browser_locations.h"
+#include "pagedriver/launch_options.h"
 
 namespace qc::gui {
 
+namespace {
+
+// The executable the browser layer would start for `channel`, when it exists.
+bool channel_available(pagedriver::Channel channel) {
+    const auto executable = pagedriver::resolve_executable(channel);
+    return executable && any_file_exists({*executable});
+}
+
+}  // namespace
+
 EnvironmentCheck check_environment() {
     EnvironmentCheck check;
-    check.edge_found = any_file_exists(edge_install_paths());
-    check.browser_found = find_browser(BrowserChannel::Chrome) || find_browser(BrowserChannel::Msedge) ||
-                          find_browser(BrowserChannel::Chromium);
+    check.edge_found = is_windows() ? any_file_exists(edge_install_paths())
+                                    : channel_available(pagedriver::Channel::Msedge);
+    check.browser_found = channel_available(pagedriver::Channel::Chrome) ||
+                          channel_available(pagedriver::Channel::Msedge) ||
+                          channel_available(pagedriver::Channel::Chromium);
     return check;
 }
 

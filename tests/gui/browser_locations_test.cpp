@@ -1,5 +1,4 @@
-// Finding browser executables: variable expansion, PUBLISHER_BROWSER_PATH and
-// the file checks.
+// Where Edge is looked for: variable expansion and the file checks.
 
 #include <QtTest>
 #include <fstream>
@@ -11,10 +10,7 @@ using namespace qc::gui;
 class BrowserLocationsTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
-        qunsetenv("QC_TEST_DIR");
-        qunsetenv("PUBLISHER_BROWSER_PATH");
-    }
+    void cleanup() { qunsetenv("QC_TEST_DIR"); }
 
     void set_variables_expand_and_unset_ones_stay() {
         qputenv("QC_TEST_DIR", "C:\\Apps");
@@ -26,16 +22,17 @@ private slots:
         QCOMPARE(expand_windows_variables(QStringLiteral("no variables")), QStringLiteral("no variables"));
     }
 
-    void browser_path_variable_names_the_chromium() {
-        QTemporaryDir dir;
-        const std::filesystem::path fake = std::filesystem::path(dir.path().toStdString()) / "my-chromium";
-        std::ofstream(fake) << "#!/bin/sh\n";
-        qputenv("PUBLISHER_BROWSER_PATH", QByteArray::fromStdString(fake.string()));
-        QCOMPARE(browser_candidates(BrowserChannel::Chromium), std::vector<std::filesystem::path>{fake});
-        QCOMPARE(find_browser(BrowserChannel::Chromium).value(), fake);
-
-        qputenv("PUBLISHER_BROWSER_PATH", QByteArray::fromStdString((fake.parent_path() / "gone").string()));
-        QVERIFY(!find_browser(BrowserChannel::Chromium).has_value());
+    void edge_install_paths_expand_the_three_variables() {
+        qputenv("ProgramFiles(x86)", "X86");
+        qputenv("ProgramFiles", "PF");
+        qunsetenv("LocalAppData");
+        const auto paths = edge_install_paths();
+        QCOMPARE(paths.size(), size_t(3));
+        QCOMPARE(QString::fromStdString(paths[0].string()), QStringLiteral("X86\\Microsoft\\Edge\\Application\\msedge.exe"));
+        QCOMPARE(QString::fromStdString(paths[1].string()), QStringLiteral("PF\\Microsoft\\Edge\\Application\\msedge.exe"));
+        QVERIFY(QString::fromStdString(paths[2].string()).startsWith(QStringLiteral("%LocalAppData%\\")));
+        qunsetenv("ProgramFiles(x86)");
+        qunsetenv("ProgramFiles");
     }
 
     void any_file_exists_ignores_folders_and_missing_paths() {

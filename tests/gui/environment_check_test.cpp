@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "gui/environment_check.h"
+#include "pagedriver/launch_options.h"
 
 using namespace qc::gui;
 
@@ -45,6 +46,16 @@ private slots:
         file.close();
         qputenv("PUBLISHER_BROWSER_PATH", fake.toUtf8());
         QVERIFY(check_environment().browser_found);
+        qunsetenv("PUBLISHER_BROWSER_PATH");
+    }
+
+    void configured_chromium_that_does_not_exist_is_no_browser() {
+        if (pagedriver::resolve_executable(pagedriver::Channel::Chrome) ||
+            pagedriver::resolve_executable(pagedriver::Channel::Msedge))
+            QSKIP("Chrome or Edge is installed here");
+        QTemporaryDir dir;
+        qputenv("PUBLISHER_BROWSER_PATH", dir.filePath(QStringLiteral("gone")).toUtf8());
+        QVERIFY(!check_environment().browser_found);
         qunsetenv("PUBLISHER_BROWSER_PATH");
     }
 };

@@ -31,6 +31,7 @@ void write_library(const TestWorkspace& workspace) {
     write_text(materials / "3.10.json",
                R"({"video_id": "3.10", "title": "第十集", "description": ")" + std::string(61, 'd') +
                    R"(", "tags": ["a", "b", "c", "d", "e"]})");
+    write_text(materials / "4.1.json", R"({"video_id": "4.1", "title": "话题文本", "tags": "# 番茄  #种植"})");
     write_text(materials / "broken.json", "{not json");
     write_text(materials / "list.json", "[1, 2]");
     write_text(materials / "bad-utf8.json", "{\"title\": \"\xff\"}");
@@ -51,10 +52,12 @@ private slots:
         TestWorkspace workspace;
         write_library(workspace);
         const auto entries = load_material_entries(workspace.root() / "materials");
-        QCOMPARE(entries.size(), size_t(2));
+        QCOMPARE(entries.size(), size_t(3));
         QCOMPARE(entries[0].video_id, QStringLiteral("3.10"));
         QCOMPARE(entries[1].video_id, QStringLiteral("3.2"));
         QCOMPARE(entries[1].tags, (QStringList{QStringLiteral("番茄"), QStringLiteral("种植")}));
+        // A tags text is split the materials library's way.
+        QCOMPARE(entries[2].tags, (QStringList{QStringLiteral("番茄"), QStringLiteral("种植")}));
         QVERIFY(load_material_entries(workspace.root() / "missing").empty());
     }
 
@@ -64,7 +67,7 @@ private slots:
         MaterialPickerDialog dialog(load_material_entries(workspace.root() / "materials"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("从素材库选择"));
         QTableWidget* table = dialog.table();
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("集号"));
         QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("描述预览"));
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("3.10"));

@@ -12,6 +12,7 @@
 #include "core/json_files.h"
 #include "core/local_paths.h"
 #include "gui/pages/publish_form_rules.h"
+#include "materials/episode.h"
 
 namespace qc::gui {
 
@@ -19,28 +20,7 @@ namespace {
 
 constexpr int DESCRIPTION_PREVIEW_LENGTH = 60;
 
-QString json_text(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-QString text_field(const Json& data, const char* key) {
-    auto it = data.find(key);
-    return it == data.end() ? QString() : json_text(*it);
-}
-
-QStringList tags_field(const Json& data) {
-    QStringList tags;
-    auto it = data.find("tags");
-    if (it == data.end()) return tags;
-    if (it->is_array()) {
-        for (const Json& tag : *it) tags << json_text(tag);
-    } else if (it->is_string() && !it->get<std::string>().empty()) {
-        tags << json_text(*it);
-    }
-    return tags;
-}
+QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<std::filesystem::path> json_files_by_name(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
@@ -59,15 +39,15 @@ std::vector<std::filesystem::path> json_files_by_name(const std::filesystem::pat
 std::vector<MaterialEntry> load_material_entries(const std::filesystem::path& folder) {
     std::vector<MaterialEntry> entries;
     for (const auto& file : json_files_by_name(folder)) {
-        Json data;
+        materials::EpisodeData episode;
         try {
-            data = read_json_file(file);
+            episode = materials::EpisodeData::from_dict(read_json_file(file));
         } catch (const std::exception&) {
-            continue;  // unreadable or not JSON: not listed
+            continue;  // unreadable, not JSON or not an episode object: not listed
         }
-        if (!data.is_object()) continue;
-        entries.push_back({text_field(data, "video_id"), text_field(data, "title"), text_field(data, "description"),
-                           tags_field(data)});
+        QStringList tags;
+        for (const std::string& tag : episode.tags) tags << text_of(tag);
+        entries.push_back({text_of(episode.video_id), text_of(episode.title), text_of(episode.description), tags});
     }
     return entries;
 }

@@ -20,8 +20,9 @@ struct MaterialEntry {
     QStringList tags;
 };
 
-// Every *.json file directly in `folder`, in file-name order; files that
-// cannot be read or parsed as an object are left out.
+// Every *.json file directly in `folder`, in file-name order, read as an
+// episode record of the materials library (tags normalised the library's way);
+// files that cannot be read or parsed as an episode object are left out.
 std::vector<MaterialEntry> load_material_entries(const std::filesystem::path& folder);
 
 // The modal "从素材库选择" dialog: a table of the entries, "取消" and "确定";
