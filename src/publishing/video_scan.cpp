@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
 #include "core/errors.h"
 #include "core/local_paths.h"
-#include "core/text.h"
 #include "materials/video_id.h"
 
 namespace qc {
@@ -12,11 +13,13 @@ namespace qc {
 namespace fs = std::filesystem;
 
 std::string video_file_id(const std::string& file_name) {
-    static const std::string extension = ".mp4";
-    if (file_name.size() <= extension.size()) return {};
-    std::string stem = file_name.substr(0, file_name.size() - extension.size());
-    if (ascii_lower(file_name.substr(stem.size())) != extension) return {};
-    return materials::is_video_id(stem) ? stem : std::string();
+    static const QRegularExpression pattern(QString::fromLatin1(VIDEO_FILE_PATTERN),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString name = QString::fromStdString(file_name);
+    QRegularExpressionMatch match = pattern.match(name);
+    // "$" also matches before a final line feed; the whole name must match.
+    if (!match.hasMatch() || match.capturedEnd(0) != name.size()) return {};
+    return match.captured(1).toStdString();
 }
 
 std::vector<Json> scan_videos(const fs::path& videos_dir) {

@@ -41,6 +41,7 @@ TEST_F(Queue, ScanKeepsVideoNamesInIdOrder) {
     ws_.add_video("01.3.mp4");
     ws_.add_video("notes.txt");
     ws_.add_video("1.5.mp4.tmp");
+    ws_.add_video("1.6.mp4\n");
     fs::create_directories(ws_.root() / "videos" / "2.1.mp4");
 
     std::vector<Json> videos = scan_videos(ws_.root() / "videos");
