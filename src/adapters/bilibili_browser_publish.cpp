@@ -239,7 +239,9 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
     _say("  4) 失败或已放弃");
 
     ManualPromptInput& input = prompt_input_ ? *prompt_input_ : standard_input_;
-    if (!input.is_interactive()) {
+    // A cancellable run (the desktop worker) never waits on the terminal: a
+    // read of standard input cannot be interrupted, so a stop would hang.
+    if (!input.is_interactive() || cancellation() != nullptr) {
         _say("Non-interactive mode: auto-detecting publish result (30s)...");
         if (_last_page) {
             for (int attempt = 0; attempt < 10; ++attempt) {

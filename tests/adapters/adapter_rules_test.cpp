@@ -276,5 +276,17 @@ TEST_F(ValidationTest, NonInteractiveQuestionWithoutPageWaitsForTheUser) {
     EXPECT_NE(console_.str().find("Non-interactive mode: auto-detecting publish result (30s)..."), std::string::npos);
 }
 
+TEST_F(ValidationTest, CancellableRunNeverWaitsOnTheTerminal) {
+    OpenBilibiliAdapter adapter;
+    testing::ScriptedInput input({"1"});
+    CancellationToken token;
+    adapter.set_prompt_input(&input);
+    adapter.set_console(&console_);
+    adapter.set_cancellation(&token);
+    const fs::path log = workspace_ / "cancellable.jsonl";
+    EXPECT_EQ(adapter._prompt_manual_outcome(log, make_task("cancellable")), TaskStatus::WAITING_USER);
+    EXPECT_EQ(read_records(log).back()["reason"], "non-interactive");
+}
+
 }  // namespace
 }  // namespace qc
