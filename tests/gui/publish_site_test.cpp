@@ -220,18 +220,9 @@ private slots:
     }
 };
 
-namespace {
-void set_default(const char* name, const char* value) {
-    if (!std::getenv(name)) setenv(name, value, 1);
-}
-}  // namespace
-
 int main(int argc, char** argv) {
     // Fast fixed waits, headless Chromium on any system.
-    set_default("PUBLISHER_TIME_SCALE", "0.02");
-    set_default("PUBLISHER_BROWSER_HEADLESS", "1");
-    set_default("PUBLISHER_BROWSER_ANY_OS", "1");
-    if (fs::exists("/usr/bin/chromium")) set_default("PUBLISHER_BROWSER_PATH", "/usr/bin/chromium");
+    sites::set_browser_test_defaults();
     // A desktop run has no terminal to answer the adapter's questions.
     if (!std::freopen("/dev/null", "r", stdin)) return 1;
     QApplication app(argc, argv);

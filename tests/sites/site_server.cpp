@@ -1,5 +1,7 @@
 #include "site_server.h"
 
+#include <cstdlib>
+
 #include <map>
 #include <mutex>
 #include <random>
@@ -370,6 +372,16 @@ std::vector<std::string> SiteServer::login_cookie_values() const {
     std::vector<std::string> values;
     for (const auto& [name, value] : state_->login_cookies) values.push_back(value);
     return values;
+}
+
+void set_browser_test_defaults() {
+    auto set_default = [](const char* name, const char* value) {
+        if (!std::getenv(name)) setenv(name, value, 1);
+    };
+    set_default("PUBLISHER_TIME_SCALE", "0.02");
+    set_default("PUBLISHER_BROWSER_HEADLESS", "1");
+    set_default("PUBLISHER_BROWSER_ANY_OS", "1");
+    if (std::filesystem::exists("/usr/bin/chromium")) set_default("PUBLISHER_BROWSER_PATH", "/usr/bin/chromium");
 }
 
 }  // namespace sites

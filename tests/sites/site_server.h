@@ -60,4 +60,9 @@ private:
 // tests/sites/<platform> in the source tree.
 std::filesystem::path site_folder(const std::string& platform);
 
+// Defaults of the environment switches every browser test relies on (fast
+// fixed waits, headless Debian Chromium on any system); variables already
+// set are kept.
+void set_browser_test_defaults();
+
 }  // namespace sites
