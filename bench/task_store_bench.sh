@@ -5,11 +5,12 @@
 # Usage: bench/task_store_bench.sh [path/to/quillcast]   (builds ./build if omitted)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-QUILLCAST=${1:-build/src/app/quillcast}
+QUILLCAST=$(realpath -m "${1:-build/src/app/quillcast}")
 [ -x "$QUILLCAST" ] || scripts/build.sh --target quillcast
 command -v jq >/dev/null || { echo "jq is required (scripts/setup-deps.sh installs it)" >&2; exit 1; }
 RUNS=${RUNS:-5}
 COUNT=${COUNT:-10000}
+source bench/bench_timing.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,27 +24,15 @@ for i in $(seq 1 "$COUNT"); do
     "$i" "$i" "$i" "$video" > "$PUBLISHER_LOCAL_HOME/tasks/task-$(printf %05d "$i").json"
 done
 
-# Median wall time in milliseconds of RUNS runs of a command.
-median_ms() {
-  local times=()
-  for _ in $(seq 1 "$RUNS"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (RUNS + 1) / 2 ))p"
-}
-
 cd "$PUBLISHER_LOCAL_HOME/tasks"
-list_ms=$(median_ms "$OLDPWD/$QUILLCAST" list --json)
-jq_ms=$(median_ms sh -c 'jq -s . ./*.json')
+list_ms=$(time_ms "'$QUILLCAST' list --json")
+jq_ms=$(time_ms "jq -s . ./*.json")
 cd "$OLDPWD"
-run_ms=$(median_ms "$QUILLCAST" run --task-id task-00001)
+# A dry run ends waiting for the user (exit 3) by design.
+run_ms=$(time_ms "'$QUILLCAST' run --task-id task-00001 || test \$? -eq 3")
 
 echo "tasks:                 $COUNT"
-echo "quillcast list --json: ${list_ms} ms (median of $RUNS)"
-echo "jq -s . tasks/*.json:  ${jq_ms} ms (median of $RUNS)"
+echo "quillcast list --json: ${list_ms} ms ($(timer_name))"
+echo "jq -s . tasks/*.json:  ${jq_ms} ms ($(timer_name))"
 awk -v a="$list_ms" -v b="$jq_ms" 'BEGIN { printf "ratio list/jq:         %.2f (goal <= 1.5)\n", (b > 0 ? a / b : 0) }'
-echo "quillcast run dry-run: ${run_ms} ms (median of $RUNS, one task among $COUNT)"
+echo "quillcast run dry-run: ${run_ms} ms ($(timer_name), one task among $COUNT)"
