@@ -237,15 +237,6 @@ std::string BrowserProcess::exit_description() {
     return describe_status(status_);
 }
 
-bool BrowserProcess::wait_for_exit(int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 void BrowserProcess::kill() {
     if (pid_ <= 0) return;
     // The whole group: the browser's helpers (zygote, renderers, GPU) too.
@@ -311,15 +302,6 @@ std::string BrowserProcess::exit_description() {
     return "exit code " + std::to_string(windows_->process.exitCode());
 }
 
-bool BrowserProcess::wait_for_exit(int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 void BrowserProcess::kill() {
     if (running()) {
         windows_->process.kill();
@@ -330,6 +312,15 @@ void BrowserProcess::kill() {
 long BrowserProcess::pid() const { return pid_; }
 
 #endif
+
+bool BrowserProcess::wait_for_exit(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 std::string BrowserProcess::error_output() const {
     std::lock_guard lock(stderr_mutex_);
