@@ -31,105 +31,67 @@ BilibiliBrowserAdapter::~BilibiliBrowserAdapter() = default;
 
 PublishPlatform BilibiliBrowserAdapter::platform() const { return PublishPlatform::BILIBILI; }
 
+const AdapterTables& BilibiliBrowserAdapter::tables() const {
+    if (!tables_) tables_ = AdapterTables::load(platform());
+    return *tables_;
+}
+
+void BilibiliBrowserAdapter::load_tables() {
+    tables_.reset();
+    tables();
+}
+
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::VIDEO_INPUT_SELECTORS() const {
-    static const Selectors table = {".bcc-upload-wrapper input[type='file']", "input[type='file'][accept*='video']",
-                                    "input[type='file']"};
-    return table;
+    return tables().strings("VIDEO_INPUT_SELECTORS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::TITLE_SELECTORS() const {
-    static const Selectors table = {".video-title input",
-                                    "input[placeholder*='标题']",
-                                    "textarea[placeholder*='标题']",
-                                    "input[maxlength='80']",
-                                    "input[maxlength='100']",
-                                    "input[type='text']",
-                                    "div[contenteditable='true'][data-placeholder*='标题']",
-                                    "div[contenteditable='true'][placeholder*='标题']"};
-    return table;
+    return tables().strings("TITLE_SELECTORS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::DESCRIPTION_SELECTORS() const {
-    static const Selectors table = {"textarea[placeholder*='简介']",
-                                    "textarea[placeholder*='描述']",
-                                    "textarea[placeholder*='介绍']",
-                                    "textarea",
-                                    ".ql-editor",
-                                    "div[contenteditable='true'][data-placeholder*='简介']",
-                                    "div[contenteditable='true'][data-placeholder*='描述']",
-                                    "div[contenteditable='true'][data-placeholder*='介绍']",
-                                    "div[contenteditable='true'][placeholder*='简介']",
-                                    "div[contenteditable='true'][placeholder*='描述']",
-                                    "[contenteditable='true']"};
-    return table;
+    return tables().strings("DESCRIPTION_SELECTORS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::TAG_SELECTORS() const {
-    static const Selectors table = {"#tag-container input",
-                                    "input[placeholder*='标签']",
-                                    "input[placeholder*='话题']",
-                                    "input[placeholder*='tag']",
-                                    "input[placeholder*='Tag']",
-                                    "input[placeholder*='回车']",
-                                    "input[placeholder*='Enter']",
-                                    ".tag-input input",
-                                    ".tag-container input",
-                                    "div[contenteditable='true'][data-placeholder*='标签']",
-                                    "div[contenteditable='true'][data-placeholder*='话题']",
-                                    "div[contenteditable='true'][placeholder*='标签']",
-                                    "div[contenteditable='true'][placeholder*='话题']"};
-    return table;
+    return tables().strings("TAG_SELECTORS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_BUTTON_SELECTORS() const {
-    static const Selectors table = {"text=立即投稿",
-                                    "button:has-text('立即投稿')",
-                                    "button:has-text('立即发布')",
-                                    "button:has-text('发布')",
-                                    "button:has-text('投稿')",
-                                    "text=立即发布",
-                                    "text=发布",
-                                    "text=投稿",
-                                    ".submit",
-                                    "button[type='submit']",
-                                    "[class*='submit']",
-                                    "[class*='publish']"};
-    return table;
+    return tables().strings("PUBLISH_BUTTON_SELECTORS");
 }
 
-std::string BilibiliBrowserAdapter::AUTO_PUBLISH_ENV() const { return "PUBLISHER_BILIBILI_AUTO_PUBLISH"; }
+std::string BilibiliBrowserAdapter::AUTO_PUBLISH_ENV() const { return tables().text("AUTO_PUBLISH_ENV"); }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_SUCCESS_URL_KEYWORDS() const {
-    static const Selectors table = {"submit/success", "success"};
-    return table;
+    return tables().strings("PUBLISH_SUCCESS_URL_KEYWORDS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_SUCCESS_TEXT_KEYWORDS() const {
-    static const Selectors table = {"稿件投递成功", "投递成功", "投稿成功", "发布成功"};
-    return table;
+    return tables().strings("PUBLISH_SUCCESS_TEXT_KEYWORDS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_FAILURE_TEXT_KEYWORDS() const {
-    static const Selectors table = {"投稿失败", "发布失败", "提交失败", "稿件审核未通过"};
-    return table;
+    return tables().strings("PUBLISH_FAILURE_TEXT_KEYWORDS");
 }
 
-int BilibiliBrowserAdapter::PUBLISH_VERIFY_TIMEOUT_SECONDS() const { return 30; }
+int BilibiliBrowserAdapter::PUBLISH_VERIFY_TIMEOUT_SECONDS() const {
+    return static_cast<int>(tables().integer("PUBLISH_VERIFY_TIMEOUT_SECONDS"));
+}
 
-int BilibiliBrowserAdapter::PUBLISH_VERIFY_POLL_INTERVAL_SECONDS() const { return 3; }
+int BilibiliBrowserAdapter::PUBLISH_VERIFY_POLL_INTERVAL_SECONDS() const {
+    return static_cast<int>(tables().integer("PUBLISH_VERIFY_POLL_INTERVAL_SECONDS"));
+}
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_FORM_DISAPPEAR_SELECTORS() const {
-    static const Selectors table = {"button:has-text('立即投稿')", "button:has-text('发布')",
-                                    "button:has-text('发表')"};
-    return table;
+    return tables().strings("PUBLISH_FORM_DISAPPEAR_SELECTORS");
 }
 
 const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::PUBLISH_SUCCESS_APPEAR_SELECTORS() const {
-    static const Selectors table = {};
-    return table;
+    return tables().strings("PUBLISH_SUCCESS_APPEAR_SELECTORS");
 }
 
-std::string BilibiliBrowserAdapter::UPLOAD_URL() const { return {}; }
+std::string BilibiliBrowserAdapter::UPLOAD_URL() const { return tables().text("UPLOAD_URL"); }
 
 // ---- configuration of one adapter object ----
 
@@ -180,6 +142,7 @@ void BilibiliBrowserAdapter::validate_task(const PublishTask& task, bool windows
 
 PublishResult BilibiliBrowserAdapter::run(const PublishTask& task, bool windows_paths_ok) {
     validate_task(task, windows_paths_ok);
+    load_tables();
     if (!is_windows() && !browser_any_os_enabled())
         return PublishResult(task.task_id, task.platform, TaskStatus::WAITING_USER,
                              _platform_name() +
@@ -225,7 +188,8 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
                {"auto_publish", auto_publish},
                {"runtime_version", runtime_version()},
                {"platform", operating_system_description()},
-               {"pagedriver_version", library_version ? Json(*library_version) : Json(nullptr)}});
+               {"pagedriver_version", library_version ? Json(*library_version) : Json(nullptr)},
+               {"workspace_tables", tables().overridden()}});
     _step_log(log_path, task, "paths_prepared", "ok", "",
               {{"profile_dir", path_text(dirs.profile_dir)},
                {"screenshot_dir", path_text(screenshot_dir)},

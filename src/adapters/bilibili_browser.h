@@ -2,10 +2,12 @@
 // Publishes one task to Bilibili by driving a real browser window through the
 // creator centre's upload page. It is the base of every browser adapter:
 //
-// - Class-level tables (selectors, keywords, time-outs, the upload address)
-//   are virtual accessors named in capitals. Inherited code reads them
-//   through the instance, so a subclass overrides an accessor and every
-//   operation uses its value.
+// - Class-level tables (selectors, keywords, time-outs, the upload address,
+//   login cookie addresses and names) are virtual accessors named in capitals
+//   that read the platform's tables document (AdapterTables) for
+//   `platform()`, with the workspace's override file applied. A subclass
+//   gives its values in its own document, not in C++; it adds accessors for
+//   its extra tables the same way (`tables().integer("MAX_TAGS")`).
 // - Every step is a virtual operation named with a leading underscore; a
 //   subclass replaces the ones its pages need and may call the base version.
 // - The run pipeline (`run`, `_run_windows`) is written once, here.
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/adapter_tables.h"
 #include "adapters/manual_prompt.h"
 #include "adapters/publish_adapter.h"
 #include "adapters/run_paths.h"
@@ -47,7 +50,7 @@ public:
     BilibiliBrowserAdapter();
     ~BilibiliBrowserAdapter() override;
 
-    // ---- class-level tables (redefine by overriding) ----
+    // ---- class-level tables (values from the platform's tables document) ----
     virtual PublishPlatform platform() const;
     virtual const Selectors& VIDEO_INPUT_SELECTORS() const;
     virtual const Selectors& TITLE_SELECTORS() const;
@@ -65,6 +68,14 @@ public:
     // Last fallback of _upload_url; the base declares none (empty).
     virtual std::string UPLOAD_URL() const;
 
+    // The effective tables of `platform()`: the built-in document with the
+    // default workspace's override file applied. Loaded at the start of each
+    // run and login check (load_tables), or on first use; a ValidationError
+    // names the override file and the key.
+    const AdapterTables& tables() const;
+    // Reads the tables again (the override file may have changed).
+    void load_tables();
+
     // ---- public operations ----
     // Opens the upload page in `workspace_root`'s profile, decides login and
     // waits up to three minutes for it; publishes nothing. Returns the
@@ -72,6 +83,21 @@ public:
     virtual Json ensure_login_only(const std::filesystem::path& workspace_root);
     void validate_task(const PublishTask& task, bool windows_paths_ok) override;
     PublishResult run(const PublishTask& task, bool windows_paths_ok) override;
+
+    // Opens the page a run opens in `workspace_root`'s profile, with the same
+    // launch as a run, and reports without filling, clicking or uploading:
+    // `url` reached, `login` by this adapter's login tests, and per selector
+    // table (`tables`) each selector's match count and visibility now and the
+    // one a run would use (`chosen`); one screenshot to `screenshot_file`.
+    // `status` is "ok" (every required table finds an element), "broken"
+    // (`broken_tables` names those that do not), "login_required" or "failed"
+    // (with `error`). The tables are read first: a ValidationError of the
+    // override file leaves before any browser starts. The browser closes on
+    // every ending; cancellation ends the check as "failed".
+    virtual Json check_page(const std::filesystem::path& workspace_root, const std::filesystem::path& screenshot_file);
+    // Tables a page must satisfy for check_page: the video input, title and
+    // publish-button tables this platform does not leave empty.
+    std::vector<std::string> page_check_required_tables() const;
 
     // Console lines go to `out` (default: standard output).
     void set_console(std::ostream* out);
@@ -140,6 +166,13 @@ protected:
     virtual BrowserDirs _browser_dirs(const PublishTask& task);
     virtual std::optional<std::filesystem::path> _workspace_root_from_video(const std::string& video_path);
 
+    // ---- the page check ----
+    // The address check_page opens: the upload address.
+    virtual std::string _page_check_url();
+    // {name, source, selectors: [{selector, count, visible[, error]}], chosen}
+    // for the selector table `name` on the page as it is now.
+    Json _survey_selector_table(Page& page, const std::string& name);
+
     // ---- login tests ----
     virtual std::vector<std::string> _login_cookie_domains();
     virtual std::set<std::string> _login_required_cookies();
@@ -190,6 +223,7 @@ protected:
     Page* _last_page = nullptr;
 
 private:
+    mutable std::optional<AdapterTables> tables_;
     std::ostream* console_;
     ManualPromptInput* prompt_input_ = nullptr;
     StandardPromptInput standard_input_;

@@ -123,11 +123,13 @@ std::optional<fs::path> BilibiliBrowserAdapter::_workspace_root_from_video(const
 // ---- login tests ----
 
 std::vector<std::string> BilibiliBrowserAdapter::_login_cookie_domains() {
-    return {"https://passport.bilibili.com", "https://www.bilibili.com", "https://member.bilibili.com",
-            "https://.bilibili.com"};
+    return tables().strings("LOGIN_COOKIE_DOMAINS");
 }
 
-std::set<std::string> BilibiliBrowserAdapter::_login_required_cookies() { return {"SESSDATA", "bili_jct", "DedeUserID"}; }
+std::set<std::string> BilibiliBrowserAdapter::_login_required_cookies() {
+    const auto& names = tables().strings("LOGIN_REQUIRED_COOKIES");
+    return {names.begin(), names.end()};
+}
 
 std::vector<std::string> BilibiliBrowserAdapter::_login_cookie_names(BrowserContext& context) {
     std::set<std::string> names;
@@ -260,6 +262,7 @@ bool BilibiliBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
 // ---- login without publishing ----
 
 Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
+    load_tables();
     const std::string key = to_text(platform());
     const fs::path profile_dir = workspace_profile_dir(workspace_root, key);
     std::error_code ec;

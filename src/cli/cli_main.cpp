@@ -29,6 +29,8 @@ const std::map<std::string, Handler>& handlers() {
         {"generate-platform-tasks", handle_generate_platform_tasks},
         {"run-platform-task", handle_run_platform_task},
         {"run-platform-queue", handle_run_platform_queue},
+        {"adapter-tables", handle_adapter_tables},
+        {"check-page", handle_check_page},
     };
     return table;
 }

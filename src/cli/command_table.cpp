@@ -176,6 +176,18 @@ void add_run_commands(CLI::App& app, CommandOptions& o) {
     Subcommand(app, o, "gui", "launch Quillcast desktop GUI");
 }
 
+void add_adapter_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand tables(app, o, "adapter-tables", "show a platform's effective adapter tables and where each comes from");
+    tables.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
+    tables.json();
+
+    Subcommand check(app, o, "check-page",
+                     "open a platform's upload page read-only and check which selectors still find elements");
+    check.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
+    check.optional("--root", o.root, "workspace root whose browser profile is used (default: the default workspace)");
+    check.json();
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> build_parser(CommandOptions& options) {
@@ -186,6 +198,7 @@ std::unique_ptr<CLI::App> build_parser(CommandOptions& options) {
     add_material_commands(*app, options);
     add_queue_commands(*app, options);
     add_run_commands(*app, options);
+    add_adapter_commands(*app, options);
     return app;
 }
 

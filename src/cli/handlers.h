@@ -39,6 +39,16 @@ int handle_generate_platform_tasks(const CommandOptions& options);
 int handle_run_platform_task(const CommandOptions& options);
 int handle_run_platform_queue(const CommandOptions& options);
 
+// Adapter tables and the page check.
+int handle_adapter_tables(const CommandOptions& options);
+int handle_check_page(const CommandOptions& options);
+
+// Reads the tables of the named browser adapter (built in, with the
+// workspace's override file) so that a malformed override file ends a run
+// command with its ValidationError before any task or browser is touched.
+// Nothing for adapters without tables.
+void check_adapter_tables(const std::string& adapter_name);
+
 // "bili-20260314-091502": the platform's prefix and the local time.
 std::string default_task_id(const std::string& platform = "bilibili");
 

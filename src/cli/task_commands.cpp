@@ -46,6 +46,7 @@ int handle_validate_task(const CommandOptions& options) {
 }
 
 int handle_run(const CommandOptions& options) {
+    check_adapter_tables(options.adapter);
     PublishResult result = PublisherRunner().run_task(options.task_id, options.adapter, options.windows_paths_ok);
     emit(result.to_dict(), options.json);
     return exit_for_status(result.status);
