@@ -223,6 +223,18 @@ TEST_F(WorkspaceTablesTest, AdapterReadsOverridesAndReloadsThemForTheNextRun) {
     EXPECT_EQ(adapter.PUBLISH_VERIFY_TIMEOUT_SECONDS(), 12);
 }
 
+TEST_F(WorkspaceTablesTest, PageCheckRequiresOnlyTheTablesAPlatformFills) {
+    BilibiliBrowserAdapter adapter;
+    EXPECT_EQ(adapter.page_check_required_tables(),
+              (std::vector<std::string>{"VIDEO_INPUT_SELECTORS", "TITLE_SELECTORS", "PUBLISH_BUTTON_SELECTORS"}));
+    // A platform without a title field (or whose publish happens by script)
+    // leaves the table empty; the check does not ask the page for it.
+    write_override(R"({"TITLE_SELECTORS": []})");
+    adapter.load_tables();
+    EXPECT_EQ(adapter.page_check_required_tables(),
+              (std::vector<std::string>{"VIDEO_INPUT_SELECTORS", "PUBLISH_BUTTON_SELECTORS"}));
+}
+
 TEST_F(WorkspaceTablesTest, RunWithAMalformedOverrideFailsBeforeAnyBrowserStarts) {
     write_override(R"({"PUBLISH_BUTTON_SELECTORS": "button.submit-v2"})");
     fs::path video = root_ / "videos" / "1.1.mp4";
