@@ -1,5 +1,6 @@
 #include "adapters/adapter_tables.h"
 
+#include <climits>
 #include <cmath>
 
 #include <QFile>
@@ -161,9 +162,10 @@ void AdapterTables::apply_override(const fs::path& file) {
                 break;
             case Kind::Integer: {
                 if (!value.is_number_integer()) throw wrong_kind();
+                // Whole-number tables are read as int (seconds, counts, lengths).
                 if (value.is_number_unsigned()) {
-                    if (value.get<unsigned long long>() > static_cast<unsigned long long>(1LL << 53))
-                        throw wrong("is too large");
+                    if (value.get<unsigned long long>() > static_cast<unsigned long long>(INT_MAX))
+                        throw wrong("is too large (at most " + std::to_string(INT_MAX) + ")");
                 } else if (value.get<long long>() < 0) {
                     throw wrong("must not be negative");
                 }

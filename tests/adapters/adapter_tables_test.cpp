@@ -178,6 +178,7 @@ TEST_F(WorkspaceTablesTest, MalformedOverrideIsAValidationErrorNamingFileAndKey)
          "must be a whole number, not a text"},
         {R"({"PUBLISH_VERIFY_TIMEOUT_SECONDS": 2.5})", "\"PUBLISH_VERIFY_TIMEOUT_SECONDS\"",
          "must be a whole number, not a number"},
+        {R"({"PUBLISH_VERIFY_TIMEOUT_SECONDS": 4294967296})", "\"PUBLISH_VERIFY_TIMEOUT_SECONDS\"", "is too large"},
         {R"({"PUBLISH_VERIFY_POLL_INTERVAL_SECONDS": 0})", "\"PUBLISH_VERIFY_POLL_INTERVAL_SECONDS\"",
          "must be at least 1"},
         {R"({"TAG_SELECTORS": ["#tags input", 3]})", "\"TAG_SELECTORS\"", "item 2 is a whole number"},
