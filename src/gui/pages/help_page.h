@@ -1,14 +1,27 @@
 #pragma once
-// The help page.
+// The help page: quick start, platform rules, questions and version history
+// in one scrolling column. Static: it reads no files and keeps no state.
 
-#include "gui/pages/titled_page.h"
+#include <QWidget>
+
+class QScrollArea;
 
 namespace qc::gui {
 
-class HelpPage : public TitledPage {
+class HelpPage : public QWidget {
     Q_OBJECT
 public:
     explicit HelpPage(QWidget* parent = nullptr);
+
+    QScrollArea* scroll_area() const { return scroll_; }
+
+private:
+    QWidget* build_steps_group();
+    QWidget* build_rules_group();
+    QWidget* build_questions_group();
+    QWidget* build_changelog_group();
+
+    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace qc::gui
