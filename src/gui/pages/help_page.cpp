@@ -43,7 +43,7 @@ HelpPage::HelpPage(QWidget* parent) : QWidget(parent) {
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll_);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(16);
     column->addWidget(build_steps_group());
     column->addWidget(build_rules_group());

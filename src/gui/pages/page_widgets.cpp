@@ -36,6 +36,7 @@ void style_record_table(QTableWidget* table) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
     table->setStyleSheet(QStringLiteral(
         "QTableWidget { background-color: #181825; border: 1px solid #2d2d41; border-radius: 6px; "
         "gridline-color: #2d2d41; color: #cdd6f4; font-size: 13px; alternate-background-color: #1e1e2e; }"

@@ -51,6 +51,7 @@ ResultDetailDialog::ResultDetailDialog(OrderedJson record, QWidget* parent)
     : QDialog(parent), record_(std::move(record)) {
     setWindowTitle(QStringLiteral("发布详情"));
     setMinimumSize(560, 480);
+    resize(640, 640);
     setStyleSheet(QStringLiteral("QDialog { background-color: #1e1e2e; } QLabel { color: #cdd6f4; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);

@@ -97,6 +97,7 @@ QWidget* SettingsPage::build_folders_group(const std::filesystem::path& root) {
         folder_fields_.push_back(field);
         QPushButton* open = secondary_button(QStringLiteral("打开"), group);
         open->setMinimumWidth(50);
+        open->setStyleSheet(QStringLiteral("#secondaryButton { padding: 6px 12px; font-size: 13px; }"));
         connect(open, &QPushButton::clicked, this, [path] {
             if (QFileInfo(path).isDir()) open_folder(path);
         });
