@@ -5,6 +5,7 @@
 
 #include "adapters/bilibili_browser.h"
 #include "adapters/platform_dry_run.h"
+#include "adapters/xiaohongshu_browser.h"
 #include "core/errors.h"
 
 namespace qc {
@@ -23,6 +24,7 @@ const std::map<std::string, Factory>& factories() {
     static const std::map<std::string, Factory> table = {
         {"dry-run", factory<PlatformDryRunAdapter>()},
         {"bilibili-browser", factory<BilibiliBrowserAdapter>()},
+        {"xiaohongshu-browser", factory<XiaohongshuBrowserAdapter>()},
     };
     return table;
 }

@@ -210,6 +210,19 @@ struct SiteServer::State {
             add_login_cookies(response);
             return response;
         }
+        if (request.path == "/__sim/session") {
+            // Sites that route by script ask whether the visitor is logged
+            // in; in a logged-in scenario the answer brings the cookies.
+            bool has_cookie = has_login_cookie(request);
+            bool logged_in_scenario;
+            {
+                std::lock_guard lock(mutex);
+                logged_in_scenario = scenario.value("logged_in", false);
+            }
+            Response response = json_response({{"logged_in", has_cookie || logged_in_scenario}});
+            if (!has_cookie && logged_in_scenario) add_login_cookies(response);
+            return response;
+        }
         if (request.path.rfind("/__sim/record/", 0) == 0) {
             json value = json::parse(request.body, nullptr, false);
             std::lock_guard lock(mutex);

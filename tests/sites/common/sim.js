@@ -12,6 +12,10 @@ window.sim = {
       body: JSON.stringify(value),
     });
   },
+  // Whether the visitor is logged in, as a page's session call tells it.
+  session() {
+    return fetch('/__sim/session').then((r) => r.json());
+  },
   login() {
     return fetch('/__sim/login', { method: 'POST' }).then((r) => r.json());
   },
