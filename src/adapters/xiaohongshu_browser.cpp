@@ -74,73 +74,9 @@ std::string xiaohongshu_topic_text(const std::string& tag) {
 
 PublishPlatform XiaohongshuBrowserAdapter::platform() const { return PublishPlatform::XIAOHONGSHU; }
 
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::VIDEO_INPUT_SELECTORS() const {
-    static const Selectors table = {".upload-input", "div[class^='upload-content'] input.upload-input",
-                                    "div[class^='upload-content'] input[class='upload-input']",
-                                    "input[type='file'][accept*='video']", "input[type='file']"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::TITLE_SELECTORS() const {
-    static const Selectors table = {".d-input-wrapper .d-input input", "input[placeholder*='填写标题']",
-                                    "input[placeholder*='标题']"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::DESCRIPTION_SELECTORS() const {
-    static const Selectors table = {".tiptap.ProseMirror", "p[data-placeholder*='输入正文描述']",
-                                    "p[data-placeholder*='正文']", "div[data-placeholder*='正文描述']",
-                                    "div[contenteditable='true'][data-placeholder*='描述']"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::TAG_SELECTORS() const {
-    static const Selectors table = {};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::PUBLISH_BUTTON_SELECTORS() const {
-    static const Selectors table = {"xhs-publish-btn"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::PUBLISH_SUCCESS_URL_KEYWORDS() const {
-    static const Selectors table = {"publish/success"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::PUBLISH_SUCCESS_TEXT_KEYWORDS() const {
-    static const Selectors table = {"发布成功", "已发布", "笔记发布成功"};
-    return table;
-}
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::PUBLISH_FAILURE_TEXT_KEYWORDS() const {
-    static const Selectors table = {"发布失败", "请修改后重新发布", "违反社区规范"};
-    return table;
-}
-
-int XiaohongshuBrowserAdapter::PUBLISH_VERIFY_TIMEOUT_SECONDS() const { return 30; }
-
-const XiaohongshuBrowserAdapter::Selectors& XiaohongshuBrowserAdapter::PUBLISH_SUCCESS_APPEAR_SELECTORS() const {
-    static const Selectors table = {"[class*='publish-success']", "[class*='success-page']"};
-    return table;
-}
-
-std::string XiaohongshuBrowserAdapter::UPLOAD_URL() const {
-    return "https://creator.xiaohongshu.com/publish/publish?from=homepage&target=video";
-}
-
-int XiaohongshuBrowserAdapter::MAX_TAGS() const { return 10; }
+int XiaohongshuBrowserAdapter::MAX_TAGS() const { return static_cast<int>(tables().integer("MAX_TAGS")); }
 
 // ---- login ----
-
-std::vector<std::string> XiaohongshuBrowserAdapter::_login_cookie_domains() {
-    return {"https://www.xiaohongshu.com", "https://creator.xiaohongshu.com"};
-}
-
-std::set<std::string> XiaohongshuBrowserAdapter::_login_required_cookies() {
-    return {"a1", "galaxy_creator_session_id"};
-}
 
 bool XiaohongshuBrowserAdapter::_looks_logged_in(BrowserContext& context) {
     try {

@@ -22,18 +22,6 @@ std::string xiaohongshu_topic_text(const std::string& tag);
 class XiaohongshuBrowserAdapter : public BilibiliBrowserAdapter {
 public:
     PublishPlatform platform() const override;
-    const Selectors& VIDEO_INPUT_SELECTORS() const override;
-    const Selectors& TITLE_SELECTORS() const override;
-    const Selectors& DESCRIPTION_SELECTORS() const override;
-    const Selectors& TAG_SELECTORS() const override;
-    const Selectors& PUBLISH_BUTTON_SELECTORS() const override;
-    const Selectors& PUBLISH_SUCCESS_URL_KEYWORDS() const override;
-    const Selectors& PUBLISH_SUCCESS_TEXT_KEYWORDS() const override;
-    const Selectors& PUBLISH_FAILURE_TEXT_KEYWORDS() const override;
-    int PUBLISH_VERIFY_TIMEOUT_SECONDS() const override;
-    const Selectors& PUBLISH_SUCCESS_APPEAR_SELECTORS() const override;
-    std::string UPLOAD_URL() const override;
-    // At most this many topics are entered.
     virtual int MAX_TAGS() const;
 
 protected:
@@ -43,8 +31,6 @@ protected:
     bool _ensure_logged_in(BrowserContext& context, Page& page, const std::string& upload_url,
                            const std::filesystem::path& screenshot_dir, const std::filesystem::path& log_path,
                            const PublishTask& task, Evidence& evidence) override;
-    std::vector<std::string> _login_cookie_domains() override;
-    std::set<std::string> _login_required_cookies() override;
     bool _looks_logged_in(BrowserContext& context) override;
     void _select_video_file(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
                             Evidence& evidence, const std::filesystem::path& screenshot_dir) override;
