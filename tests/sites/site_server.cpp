@@ -9,6 +9,11 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -141,18 +146,42 @@ std::string query_value(const std::string& query, const std::string& name) {
     return {};
 }
 
+// A server that speaks TLS with the simulated sites' own certificate (the
+// browser is told to accept it); null when the certificate cannot be read.
+QTcpServer* make_tls_server(QObject* parent) {
+    const fs::path common = fs::path(QUILLCAST_SITES_DIR) / "common";
+    QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(QByteArray::fromStdString(read_text_file(common / "tls-cert.pem")));
+    QSslKey key(QByteArray::fromStdString(read_text_file(common / "tls-key.pem")), QSsl::Rsa);
+    if (certificates.isEmpty() || key.isNull()) return nullptr;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificates.front());
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto* server = new QSslServer(parent);
+    server->setSslConfiguration(configuration);
+    return server;
+}
+
 }  // namespace
 
 struct SiteServer::State {
     fs::path site_dir;
     json routes;
     std::map<std::string, std::string> login_cookies;  // name -> value
+    // Cookies that only one host sets (no Domain attribute): name -> host.
+    std::map<std::string, std::string> host_only_cookies;
 
     mutable std::mutex mutex;
     json scenario = json::object();
     std::map<std::string, std::vector<json>> records;
     std::vector<std::string> events;
     std::multimap<std::string, std::function<void()>> callbacks;
+
+    // A site whose hosts the browser reaches only over https (they are on its
+    // preloaded HSTS list) is served with TLS ("tls": true in routes.json).
+    bool tls() const { return routes.value("tls", false); }
+    std::string scheme() const { return tls() ? "https://" : "http://"; }
 
     bool has_login_cookie(const Request& request) const {
         std::string header = request.cookie_header();
@@ -161,11 +190,17 @@ struct SiteServer::State {
         return false;
     }
 
-    void add_login_cookies(Response& response) const {
+    // The login cookies a response from `host` sets: the shared ones on the
+    // site's cookie domain, and the host-only ones of that host.
+    void add_login_cookies(Response& response, const std::string& host) const {
         std::string domain = routes["login_cookies"].value("domain", "");
-        for (const auto& [name, value] : login_cookies)
-            response.headers.emplace_back("Set-Cookie", name + "=" + value + "; Domain=" + domain +
-                                                            "; Path=/; Max-Age=86400; HttpOnly");
+        for (const auto& [name, value] : login_cookies) {
+            auto only = host_only_cookies.find(name);
+            if (only != host_only_cookies.end() && only->second != host) continue;
+            std::string scope = only != host_only_cookies.end() ? "" : "; Domain=" + domain;
+            response.headers.emplace_back("Set-Cookie",
+                                          name + "=" + value + scope + "; Path=/; Max-Age=86400; HttpOnly");
+        }
     }
 
     Response file_response(const std::string& file) const {
@@ -207,7 +242,7 @@ struct SiteServer::State {
                 response.reason = "Found";
                 response.headers.emplace_back("Location", next);
             }
-            add_login_cookies(response);
+            add_login_cookies(response, request.host);
             return response;
         }
         if (request.path == "/__sim/session") {
@@ -220,7 +255,7 @@ struct SiteServer::State {
                 logged_in_scenario = scenario.value("logged_in", false);
             }
             Response response = json_response({{"logged_in", has_cookie || logged_in_scenario}});
-            if (!has_cookie && logged_in_scenario) add_login_cookies(response);
+            if (!has_cookie && logged_in_scenario) add_login_cookies(response, request.host);
             return response;
         }
         if (request.path.rfind("/__sim/record/", 0) == 0) {
@@ -260,10 +295,12 @@ struct SiteServer::State {
                 if (!has_login_cookie(request)) {
                     if (logged_in_scenario) {
                         Response response = file_response(route["file"]);
-                        add_login_cookies(response);
+                        add_login_cookies(response, request.host);
                         return response;
                     }
-                    std::string here = "http://" + request.host + request.path +
+                    // Without a redirect the page's own script sends the visitor to login.
+                    if (!route["login"].contains("redirect")) return file_response(route["file"]);
+                    std::string here = scheme() + request.host + request.path +
                                        (request.query.empty() ? "" : "?" + request.query);
                     std::string target = route["login"].value("redirect", "");
                     std::string encoded = QUrl::toPercentEncoding(QString::fromStdString(here)).toStdString();
@@ -303,8 +340,13 @@ struct SiteServer::Worker {
 SiteServer::SiteServer(fs::path site_dir) : state_(std::make_shared<State>()), worker_(std::make_unique<Worker>()) {
     state_->site_dir = site_dir;
     state_->routes = json::parse(read_text_file(site_dir / "routes.json"));
-    for (const auto& name : state_->routes["login_cookies"]["names"])
-        state_->login_cookies[name.get<std::string>()] = "sim-" + name.get<std::string>() + "-" + random_hex(24);
+    // A name is a cookie on the site's cookie domain; {"name", "host"} is a
+    // cookie that only that host sets.
+    for (const auto& entry : state_->routes["login_cookies"]["names"]) {
+        std::string name = entry.is_string() ? entry.get<std::string>() : entry.value("name", "");
+        state_->login_cookies[name] = "sim-" + name + "-" + random_hex(24);
+        if (entry.is_object() && entry.contains("host")) state_->host_only_cookies[name] = entry["host"];
+    }
 
     worker_->anchor = new QObject;
     worker_->anchor->moveToThread(&worker_->thread);
@@ -314,10 +356,11 @@ SiteServer::SiteServer(fs::path site_dir) : state_(std::make_shared<State>()), w
     QMetaObject::invokeMethod(
         worker->anchor,
         [worker, state] {
-            auto* server = new QTcpServer(worker->anchor);
-            if (!server->listen(QHostAddress::LocalHost, 0)) return;
+            QTcpServer* server = state->tls() ? make_tls_server(worker->anchor) : new QTcpServer(worker->anchor);
+            if (!server || !server->listen(QHostAddress::LocalHost, 0)) return;
             worker->port = server->serverPort();
-            QObject::connect(server, &QTcpServer::newConnection, server, [server, state] {
+            // A TLS server offers a connection once its handshake is done.
+            auto accept = [server, state] {
                 while (QTcpSocket* socket = server->nextPendingConnection()) {
                     auto buffer = std::make_shared<QByteArray>();
                     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -330,7 +373,9 @@ SiteServer::SiteServer(fs::path site_dir) : state_(std::make_shared<State>()), w
                         socket->disconnectFromHost();
                     });
                 }
-            });
+            };
+            QObject::connect(server, &QTcpServer::newConnection, server, accept);
+            QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, accept);
         },
         Qt::BlockingQueuedConnection);
     if (worker_->port == 0) {
@@ -352,12 +397,14 @@ int SiteServer::port() const { return worker_->port; }
 std::string SiteServer::browser_args() const {
     std::string address = "127.0.0.1:" + std::to_string(port());
     std::string rules;
+    std::string tls_switch = state_->tls() ? " --ignore-certificate-errors" : "";
     for (const auto& host : state_->routes["hosts"]) {
         std::string name = host.get<std::string>();
         rules += "MAP *." + name + " " + address + ",MAP " + name + " " + address + ",";
     }
     rules += "MAP * ~NOTFOUND";
-    return "\"--host-resolver-rules=" + rules + "\" --disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable";
+    return "\"--host-resolver-rules=" + rules + "\" --disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable" +
+           tls_switch;
 }
 
 void SiteServer::set_scenario(const json& scenario) {

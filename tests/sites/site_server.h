@@ -5,8 +5,10 @@
 // pages report, so a test can check what the "platform" received.
 //
 // The browser reaches it through --host-resolver-rules (see browser_args), so
-// the pages keep the platform's real host names and cookie domains; only the
-// scheme is http.
+// the pages keep the platform's real host names and cookie domains. The
+// scheme is http, or https with the certificate in tests/sites/common for a
+// site whose routes.json says "tls": true (hosts the browser only reaches
+// over https).
 
 #include <filesystem>
 #include <functional>

@@ -19,6 +19,37 @@ window.sim = {
   login() {
     return fetch('/__sim/login', { method: 'POST' }).then((r) => r.json());
   },
+  // The text a rich-text editor submits: one line per paragraph (a div or p,
+  // an empty paragraph holding only <br> is an empty line), text outside any
+  // paragraph is a line of its own, a <br> inside a paragraph breaks it.
+  editorText(editor) {
+    const isBlock = (node) => node.nodeType === Node.ELEMENT_NODE && (node.tagName === 'DIV' || node.tagName === 'P');
+    const blockText = (block) => {
+      let text = '';
+      block.childNodes.forEach((child, index) => {
+        if (child.nodeName === 'BR') { if (index < block.childNodes.length - 1) text += '\n'; }
+        else if (isBlock(child)) text += (text ? '\n' : '') + blockText(child);
+        else text += child.textContent;
+      });
+      return text;
+    };
+    const lines = [];
+    let loose = null;
+    for (const node of editor.childNodes) {
+      if (isBlock(node)) {
+        if (loose !== null) lines.push(loose);
+        loose = null;
+        lines.push(blockText(node));
+      } else if (node.nodeName === 'BR') {
+        lines.push(loose ?? '');
+        loose = null;
+      } else {
+        loose = (loose ?? '') + node.textContent;
+      }
+    }
+    if (loose !== null) lines.push(loose);
+    return lines.join('\n');
+  },
   // Logs in and goes to `next` in one navigation (the login answer sets the
   // cookies and redirects), as a platform's QR confirmation does.
   loginAndGo(next) {
