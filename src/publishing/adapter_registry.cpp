@@ -4,6 +4,7 @@
 #include <map>
 
 #include "adapters/bilibili_browser.h"
+#include "adapters/douyin_browser.h"
 #include "adapters/platform_dry_run.h"
 #include "adapters/xiaohongshu_browser.h"
 #include "core/errors.h"
@@ -24,6 +25,7 @@ const std::map<std::string, Factory>& factories() {
     static const std::map<std::string, Factory> table = {
         {"dry-run", factory<PlatformDryRunAdapter>()},
         {"bilibili-browser", factory<BilibiliBrowserAdapter>()},
+        {"douyin-browser", factory<DouyinBrowserAdapter>()},
         {"xiaohongshu-browser", factory<XiaohongshuBrowserAdapter>()},
     };
     return table;

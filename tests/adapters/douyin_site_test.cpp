@@ -1,0 +1,153 @@
+// `quillcast run --adapter douyin-browser` against the simulated Douyin
+// creator centre in headless Chromium: a single-page app that routes a
+// visitor without login to its login view by script, renders the form late
+// under a guide, and surrounds its publish button with decoys.
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "cli_site_run.h"
+#include "core/local_paths.h"
+
+namespace qc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real address; the browser's host-resolver rules send it to the
+// simulated centre, which serves https (the browser reaches douyin.com only
+// over https).
+constexpr const char* SIM_DOUYIN_UPLOAD_URL = "https://creator.douyin.com/creator-micro/content/upload";
+
+// 31 code points: one more than the centre takes.
+const std::string LONG_TITLE = "第3集 晨雾散去之前，老街口的早点铺已经排起了长长的队伍热闹了";
+const std::string CUT_TITLE = "第3集 晨雾散去之前，老街口的早点铺已经排起了长长的队伍热闹";
+
+class DouyinSiteTest : public testing::CliSiteRunTest {
+protected:
+    void SetUp() override {
+        CliSiteRunTest::SetUp();
+        use_site(PublishPlatform::DOUYIN, SIM_DOUYIN_UPLOAD_URL);
+    }
+
+    size_t decoy_clicks() const {
+        auto events = site_->events();
+        return static_cast<size_t>(std::count(events.begin(), events.end(), "decoy_clicked"));
+    }
+};
+
+TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDecoys) {
+    ASSERT_EQ(QString::fromStdString(LONG_TITLE).toUcs4().size(), 31);
+    ASSERT_EQ(QString::fromStdString(LONG_TITLE).left(QString::fromStdString(CUT_TITLE).size()).toStdString(),
+              CUT_TITLE);
+    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
+    create_task("dy-cut", LONG_TITLE, "清晨的老街\n热气腾腾", {" 老街 ", "#早点", "   ", "##美食"});
+
+    testing::CommandOutcome run = run_task("dy-cut", "douyin-browser");
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto submissions = site_->records("submission");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0]["title"], CUT_TITLE);
+    EXPECT_EQ(submissions[0]["description"], "清晨的老街\n热气腾腾\n#老街 #早点 #美食") << submissions[0]["editor_html"];
+    EXPECT_EQ(submissions[0]["video"], "clip.mp4");
+    EXPECT_EQ(submissions[0]["declaration"], "内容由AI生成");
+    EXPECT_EQ(submissions[0]["timing"], "now");
+    EXPECT_EQ(decoy_clicks(), 0u);
+
+    auto records = step_records("dy-cut");
+    Json check = first_event(records, "login_check");
+    EXPECT_EQ(check["logged_in"], true);
+    EXPECT_EQ(check["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));
+    EXPECT_FALSE(check.contains("page_redirected"));
+    EXPECT_EQ(first_event(records, "login_confirmed")["method"], "cookie");
+    EXPECT_TRUE(events_named(records, "login_required").empty());
+
+    Json truncated = first_event(records, "title_truncated");
+    EXPECT_EQ(truncated["original_length"], 31);
+    EXPECT_EQ(truncated["truncated_length"], 30);
+    EXPECT_EQ(truncated["max_length"], 30);
+    Json started = first_event(records, "title_fill_started");
+    EXPECT_EQ(started["title_length"], 30);
+    EXPECT_EQ(started["original_length"], 31);
+    EXPECT_EQ(first_event(records, "description_fill_success")["note"], "verification relaxed for contenteditable");
+    EXPECT_EQ(first_event(records, "description_fill_started")["content_length"], 22);
+    EXPECT_EQ(first_event(records, "tag_fill_skipped")["message"], "抖音话题已在简介中一起填写");
+    Json clicked = first_event(records, "final_publish_clicked");
+    EXPECT_EQ(clicked["method"], "exact_button_click");
+    EXPECT_EQ(clicked["tag"], "BUTTON");
+    EXPECT_EQ(clicked["text"], "发布");
+    EXPECT_NE(clicked["className"].get<std::string>().find("primary-cECiOJ"), std::string::npos);
+    EXPECT_EQ(events_named(records, "final_publish_started").size(), 1u);  // the base's search never ran
+    Json success = first_event(records, "verify_publish_success");
+    EXPECT_EQ(success["method"], "url_keyword");
+    EXPECT_EQ(success["keyword"], "content/manage");
+
+    Json result = printed_result(run.out);
+    EXPECT_EQ(result["status"], "published");
+    EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "platforms" / "douyin" / "screenshots"));
+    EXPECT_EQ(screenshot_suffixes(result, "dy-cut"),
+              (std::vector<std::string>{"opened", "video-selected", "after-basic-fields",
+                                        "after-copyright", "form-filled", "before-final-publish",
+                                        "after-final-publish-click", "verify-published", "manual-result"}));
+    EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-cut.json")["status"], "published");
+
+    EXPECT_NE(run.out.find("  [提示] 标题截断到30字: " + CUT_TITLE + "\n"), std::string::npos);
+    EXPECT_NE(run.out.find("  [OK] 发布按钮点击成功（exact_button_click）"), std::string::npos);
+    expect_no_cookie_values(run.out + run.err, "the command's output");
+}
+
+TEST_F(DouyinSiteTest, PublishControlOutsideAButtonIsFoundBelowTheHeadersOwn) {
+    const std::string title = "第4集 雨后的巷子里，一只橘猫在屋檐下打盹儿，睡得正香甜呢。";  // exactly 30 code points
+    ASSERT_EQ(QString::fromStdString(title).toUcs4().size(), 30);
+    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"publish_control", "div"}});
+    create_task("dy-div", title, "", {"#巷子", "", "#"});
+
+    testing::CommandOutcome run = run_task("dy-div", "douyin-browser");
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto submissions = site_->records("submission");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0]["title"], title);
+    // An empty description with topics: the text begins with a line feed.
+    EXPECT_EQ(submissions[0]["description"], "\n#巷子 #") << submissions[0]["editor_html"];
+    EXPECT_EQ(decoy_clicks(), 0u);
+
+    auto records = step_records("dy-div");
+    EXPECT_TRUE(events_named(records, "title_truncated").empty());
+    EXPECT_EQ(first_event(records, "login_confirmed")["method"], "cookie");
+    EXPECT_TRUE(events_named(records, "login_required").empty());
+    Json clicked = first_event(records, "final_publish_clicked");
+    EXPECT_EQ(clicked["method"], "coordinate_filtered_click");
+    EXPECT_EQ(clicked["tag"], "DIV");
+    EXPECT_EQ(clicked["className"], "publish-control");
+    EXPECT_GT(clicked["rect"]["y"].get<double>(), 540.0);
+    EXPECT_EQ(screenshot_suffixes(printed_result(run.out), "dy-div").size(), 9u);
+    EXPECT_NE(run.out.find("  [OK] 发布按钮点击成功（coordinate_filtered_click）"), std::string::npos);
+}
+
+TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
+    site_->set_scenario({{"logged_in", true}, {"outcome", "failure"}});
+    create_task("dy-fail", "第5集 夜市", "小吃摊", {"夜市"});
+
+    testing::CommandOutcome run = run_task("dy-fail", "douyin-browser");
+
+    EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
+    EXPECT_EQ(site_->records("submission").size(), 1u);
+    auto records = step_records("dy-fail");
+    Json failed = first_event(records, "verify_publish_failed");
+    EXPECT_EQ(failed["method"], "failure_text_keyword");
+    EXPECT_EQ(failed["keyword"], "请修改后重新发布");
+    EXPECT_TRUE(events_named(records, "verify_publish_success").empty());
+    EXPECT_EQ(records.back()["event"], "run_finished");
+    EXPECT_EQ(records.back()["status"], "failed");
+    Json result = printed_result(run.out);
+    EXPECT_EQ(result["status"], "failed");
+    EXPECT_EQ(result["message"].get<std::string>().rfind("Manual result recorded: failed or abandoned.", 0), 0u);
+    EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-fail.json")["status"], "failed");
+}
+
+}  // namespace
+}  // namespace qc
