@@ -5,6 +5,7 @@
 
 #include "adapters/bilibili_browser.h"
 #include "adapters/douyin_browser.h"
+#include "adapters/kuaishou_browser.h"
 #include "adapters/platform_dry_run.h"
 #include "adapters/xiaohongshu_browser.h"
 #include "core/errors.h"
@@ -26,6 +27,7 @@ const std::map<std::string, Factory>& factories() {
         {"dry-run", factory<PlatformDryRunAdapter>()},
         {"bilibili-browser", factory<BilibiliBrowserAdapter>()},
         {"douyin-browser", factory<DouyinBrowserAdapter>()},
+        {"kuaishou-browser", factory<KuaishouBrowserAdapter>()},
         {"xiaohongshu-browser", factory<XiaohongshuBrowserAdapter>()},
     };
     return table;
