@@ -1,5 +1,8 @@
 #include "cli_site_run.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -46,6 +49,33 @@ void CliSiteRunTest::create_task(const std::string& task_id, const std::string& 
 CommandOutcome CliSiteRunTest::run_task(const std::string& task_id, const std::string& adapter) {
     return quillcast({"run", "--task-id", QString::fromStdString(task_id), "--adapter", QString::fromStdString(adapter),
                       "--json"});
+}
+
+CommandOutcome CliSiteRunTest::run_task_scanning_during_the_wait(const std::string& task_id,
+                                                                 const std::string& adapter, const Json& scenario) {
+    site_->set_scenario(scenario);
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE),
+                  {"run", "--task-id", QString::fromStdString(task_id), "--adapter", QString::fromStdString(adapter),
+                   "--json"});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    bool scanned = false;
+    for (int waited_ms = 0; waited_ms < 240000 && !process.waitForFinished(50); waited_ms += 50) {
+        if (scanned) continue;
+        std::ifstream in(step_log(task_id));
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (log.find("\"login_required\"") == std::string::npos) continue;
+        Json scanning = scenario;
+        scanning["qr_scan"] = true;
+        site_->set_scenario(scanning);
+        scanned = true;
+    }
+    EXPECT_EQ(process.state(), QProcess::NotRunning) << "quillcast did not finish";
+    EXPECT_TRUE(scanned) << "the run never waited for the login";
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
 Json CliSiteRunTest::printed_result(const std::string& out) {

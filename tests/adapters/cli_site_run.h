@@ -38,6 +38,13 @@ protected:
     // `run --task-id ID --adapter ADAPTER --json`.
     CommandOutcome run_task(const std::string& task_id, const std::string& adapter);
 
+    // Runs the task like run_task on the site's `scenario` and, once the
+    // run's step log shows that it waits for the login, lets the user scan
+    // the QR code (the scenario gains "qr_scan"), so the login always
+    // happens during the wait.
+    CommandOutcome run_task_scanning_during_the_wait(const std::string& task_id, const std::string& adapter,
+                                                     const Json& scenario);
+
     // The JSON object the command printed last (progress lines come first).
     static Json printed_result(const std::string& out);
 

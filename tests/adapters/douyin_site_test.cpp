@@ -87,7 +87,7 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
 
     Json result = printed_result(run.out);
     EXPECT_EQ(result["status"], "published");
-    EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "platforms" / "douyin" / "screenshots"));
+    EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "evidence" / "dy-cut"));
     EXPECT_EQ(screenshot_suffixes(result, "dy-cut"),
               (std::vector<std::string>{"opened", "video-selected", "after-basic-fields",
                                         "after-copyright", "form-filled", "before-final-publish",

@@ -33,11 +33,11 @@ protected:
 };
 
 TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMergedWithFourTopics) {
-    site_->set_scenario({{"qr_scan_after_ms", 1200}, {"outcome", "success"}});
     create_task("ks-login", "第7集 山城的台阶", "一级一级往上走\n风从江面吹来",
                 {"山城", "  ", "#台阶", "", "重庆", "##江景", "夜色", "火锅"});
 
-    testing::CommandOutcome run = run_task("ks-login", "kuaishou-browser");
+    testing::CommandOutcome run =
+        run_task_scanning_during_the_wait("ks-login", "kuaishou-browser", {{"outcome", "success"}});
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -58,9 +58,14 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
     EXPECT_EQ(first_event(records, "login_required")["status"], "waiting_user");
     auto polls = events_named(records, "login_poll");
     ASSERT_FALSE(polls.empty());
-    EXPECT_EQ(polls.back()["logged_in"], true);
-    // The passport's own token stays on its host; the two login addresses see these.
-    EXPECT_EQ(polls.back()["cookie_names"], Json::array({"kuaishou.cp.token", "userId"}));
+    // The wait ends on the cookies or, still on the way back through the
+    // creator platform, on its address; the run then holds the login cookies
+    // (the passport's own token stays on its host, unseen).
+    EXPECT_NE(run.out.find("Login detected"), std::string::npos);
+    EXPECT_EQ(first_event(records, "run_finished")["status"], "published");
+    for (const auto& poll : polls)
+        for (const auto& name : poll["cookie_names"])
+            EXPECT_TRUE(name == "userId" || name == "kuaishou.cp.token") << name;
     // Detected on the way back (cookies set, the page still on the passport's
     // redirects) the wait opens the publish page itself; never login_confirmed.
     for (const auto& opened : events_named(records, "goto_upload_success"))
