@@ -2,11 +2,12 @@
 # Time from process start to the main window shown, Quillcast's desktop
 # application against a minimal Qt Widgets window, side by side under one Xvfb.
 # Usage: bench/gui_startup/run.sh [BUILD_DIR]   (RUNS=20 by default)
+# Then, per start-up step, the processor and wall milliseconds of three runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build}
 RUNS=${RUNS:-20}
-ninja -C "$BUILD" gui_startup_bench gui_startup_probe minimal_qt_window >&2
+ninja -C "$BUILD" gui_startup_bench gui_startup_probe minimal_qt_window gui_startup_phases >&2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,3 +27,7 @@ run
 mkdir -p "$work/bin" && : > "$work/bin/microsoft-edge" && chmod +x "$work/bin/microsoft-edge"
 echo "== with Edge found (no warning box)"
 PATH="$work/bin:$PATH" run
+echo "== where the time goes, step by step (three runs)"
+for i in 1 2 3; do
+  PATH="$work/bin:$PATH" xvfb-run -a -s "-screen 0 1920x1080x24" "$bench_dir/gui_startup_phases" 2>/dev/null
+done

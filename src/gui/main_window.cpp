@@ -85,10 +85,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     add_page(QStringLiteral("publish"), new PublishPage);
     add_page(QStringLiteral("accounts"), new AccountsPage);
-    add_page(QStringLiteral("materials"), new MaterialsPage);
-    add_page(QStringLiteral("history"), new HistoryPage);
-    add_page(QStringLiteral("help"), new HelpPage);
-    add_page(QStringLiteral("settings"), new SettingsPage);
+    add_page(QStringLiteral("materials"), new MaterialsPage(stack_));
+    add_page(QStringLiteral("history"), new HistoryPage(stack_));
+    add_page(QStringLiteral("help"), new HelpPage(stack_));
+    add_page(QStringLiteral("settings"), new SettingsPage(stack_));
 
     _switch_page(QStringLiteral("publish"));
     QTimer::singleShot(WELCOME_DELAY_MS, this, &MainWindow::_show_startup_messages);
