@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
 
@@ -211,6 +212,28 @@ private slots:
         QCOMPARE(entries[1].label, QStringLiteral("磁盘 E::"));
         QCOMPARE(entries[1].value, QStringLiteral("1 GB 可用 / 2 GB"));
         QVERIFY(drive_entries(std::nullopt).empty());
+    }
+
+    // A stand-in wmic on PATH answers both queries the way Windows prints them.
+    void system_info_reads_wmic_when_present() {
+        QTemporaryDir bin;
+        QFile script(bin.filePath(QStringLiteral("wmic")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "if [ \"$1\" = os ]; then printf 'FreePhysicalMemory  \\r\\r\\n4194304  \\r\\r\\n'; exit 0; fi\n"
+                     "printf 'Caption  FreeSpace  Size\\r\\r\\nC:  10737418240  107374182400\\r\\r\\nD:\\r\\r\\n'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        const QByteArray saved_path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + saved_path);
+        const auto entries = gather_system_info(QStringLiteral("/data"));
+        qputenv("PATH", saved_path);
+        QStringList lines;
+        for (const auto& entry : entries) lines << entry.label + QLatin1Char(' ') + entry.value;
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[1], QStringLiteral("可用内存: 4096 MB"));
+        QCOMPARE(lines[2], QStringLiteral("磁盘 C:: 10 GB 可用 / 100 GB"));
+        QCOMPARE(lines[4], QStringLiteral("数据目录: /data"));
     }
 
     void without_wmic_memory_is_unknown_and_no_drives_are_listed() {

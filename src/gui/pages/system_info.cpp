@@ -1,18 +1,20 @@
 #include "gui/pages/system_info.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <cmath>
 
 #include "core/asset_path.h"
 #include "gui/browser_locations.h"
+#include "gui/pages/background_work.h"
 
 namespace qc::gui {
 
 namespace {
 
 constexpr int WMIC_TIMEOUT_MS = 10000;
+constexpr int WAIT_STEP_MS = 100;
 constexpr double BYTES_PER_GB = 1073741824.0;
 
 QStringList non_blank_lines(const QString& text) {
@@ -55,10 +57,16 @@ std::optional<QString> run_wmic(const QStringList& arguments) {
     process.start(QStringLiteral("wmic"), arguments);
     if (!process.waitForStarted(WMIC_TIMEOUT_MS)) return std::nullopt;
     process.closeWriteChannel();
-    if (!process.waitForFinished(WMIC_TIMEOUT_MS)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
+    // Short waits, so that a page closing meanwhile does not wait for the time-out.
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && !process.waitForFinished(WAIT_STEP_MS)) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (clock.elapsed() >= WMIC_TIMEOUT_MS || background_work_cancelled()) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
     return QString::fromLocal8Bit(process.readAllStandardOutput());
