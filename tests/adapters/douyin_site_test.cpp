@@ -149,5 +149,29 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-fail.json")["status"], "failed");
 }
 
+TEST_F(DouyinSiteTest, CheckPageSeesTheLoginAndTheVideoInputWithoutTouchingThePage) {
+    site_->set_scenario({{"logged_in", true}});
+
+    testing::CommandOutcome check = quillcast({"check-page", "--platform", "douyin", "--json"});
+
+    Json record = printed_result(check.out);
+    ASSERT_TRUE(record.is_object()) << check.out << check.err;
+    EXPECT_EQ(record["login"]["logged_in"], true);
+    EXPECT_EQ(record["login"]["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));
+    EXPECT_EQ(record["url"], SIM_DOUYIN_UPLOAD_URL);
+    for (const auto& table : record["tables"]) {
+        if (table["name"] == "VIDEO_INPUT_SELECTORS") {
+            EXPECT_EQ(table["chosen"], "input[type='file'][accept*='video']");
+        }
+    }
+    // The centre renders the form only after a video was handed over, so
+    // the title and the publish button cannot be seen by a check.
+    EXPECT_EQ(record["broken_tables"], Json::array({"TITLE_SELECTORS", "PUBLISH_BUTTON_SELECTORS"}));
+    EXPECT_EQ(check.exit_code, 4);
+    auto events = site_->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "upload_done"), 0);
+    EXPECT_TRUE(site_->records("submission").empty());
+}
+
 }  // namespace
 }  // namespace qc

@@ -185,5 +185,20 @@ TEST_F(KuaishouSiteTest, PageWithoutAUsableFileInputFailsAtSelectVideo) {
                                      path_text(step_log("ks-noinput")));
 }
 
+TEST_F(KuaishouSiteTest, CheckPageWithoutLoginReportsThePassport) {
+    site_->set_scenario(Json::object());
+
+    testing::CommandOutcome check = quillcast({"check-page", "--platform", "kuaishou", "--json"});
+
+    EXPECT_EQ(check.exit_code, 3) << check.out << check.err;
+    Json record = printed_result(check.out);
+    ASSERT_TRUE(record.is_object()) << check.out;
+    EXPECT_EQ(record["status"], "login_required");
+    EXPECT_EQ(record["login"]["logged_in"], false);
+    EXPECT_EQ(record["login"]["page_redirected"], true);
+    EXPECT_EQ(record["url"].get<std::string>().rfind("http://passport.kuaishou.com/pc/account/login/", 0), 0u);
+    EXPECT_TRUE(site_saw("login_page_loaded"));
+}
+
 }  // namespace
 }  // namespace qc
