@@ -32,6 +32,8 @@ QC_DECLARE_ERROR(KeyNotFoundError, Error)
 QC_DECLARE_ERROR(FileSystemError, Error)
 // A record whose JSON has the wrong shape (for example an array, not an object).
 QC_DECLARE_ERROR(TypeError, Error)
+// A task (or queue) that another process is running right now.
+QC_DECLARE_ERROR(BusyError, Error)
 // A run stopped on the user's request.
 QC_DECLARE_ERROR(CancelledError, Error)
 

@@ -1,19 +1,28 @@
 #include "core/json_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include "core/errors.h"
+#include "core/local_paths.h"
 
 namespace qc {
 
@@ -28,11 +37,36 @@ std::string strip_bom(std::string bytes) {
     return bytes;
 }
 
+// Refuses nesting deeper than MAX_JSON_DEPTH before the text is parsed. One
+// pass over the bytes, skipping strings; brackets that do not match are left
+// to the parser to report.
+void check_nesting(std::string_view text, const std::string& source) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_JSON_DEPTH)
+                throw ValidationError(source + ": invalid JSON: JSON nested deeper than " +
+                                      std::to_string(MAX_JSON_DEPTH) + " levels");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
 template <typename J>
 J parse_strict(const std::string& bytes, const std::string& source) {
     std::string text = strip_bom(bytes);
     if (!is_valid_utf8(text))
         throw ValidationError(source + ": invalid UTF-8: the file is not UTF-8 text");
+    check_nesting(text, source);
     try {
         return J::parse(text);
     } catch (const nlohmann::json::parse_error& error) {
@@ -47,19 +81,113 @@ J parse_strict(const std::string& bytes, const std::string& source) {
 
 std::string sys_error_text() { return std::strerror(errno); }
 
-void sync_and_close(std::FILE* file, const fs::path& temp) {
-    bool ok = std::fflush(file) == 0;
+constexpr const char* TEMP_SUFFIX = ".tmp";
+constexpr std::size_t TEMP_TAG_LENGTH = 12;
+
+// A random tag per temporary file: process id and clock mixed into the seed,
+// so writers in other processes and threads never pick the same name twice.
+std::string random_tag() {
+    thread_local std::mt19937_64 engine = [] {
+        std::random_device device;
+        std::seed_seq seed{static_cast<std::uint64_t>(device()), static_cast<std::uint64_t>(device()),
 #ifdef _WIN32
-    ok = ok && _commit(_fileno(file)) == 0;
+                           static_cast<std::uint64_t>(_getpid()),
 #else
-    ok = ok && ::fsync(::fileno(file)) == 0;
+                           static_cast<std::uint64_t>(::getpid()),
 #endif
-    std::string reason = ok ? "" : sys_error_text();
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        reason = sys_error_text();
+                           static_cast<std::uint64_t>(
+                               std::chrono::steady_clock::now().time_since_epoch().count())};
+        return std::mt19937_64(seed);
+    }();
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<int> pick(0, 35);
+    std::string tag(TEMP_TAG_LENGTH, '0');
+    for (char& c : tag) c = digits[pick(engine)];
+    return tag;
+}
+
+// "<target name>.<tag>.tmp" is a temporary file of `target_name`.
+bool is_temp_of(const std::string& target_name, const std::string& name) {
+    std::size_t suffix = std::strlen(TEMP_SUFFIX);
+    if (name.size() != target_name.size() + 1 + TEMP_TAG_LENGTH + suffix) return false;
+    if (name.compare(0, target_name.size(), target_name) != 0 || name[target_name.size()] != '.') return false;
+    if (name.compare(name.size() - suffix, suffix, TEMP_SUFFIX) != 0) return false;
+    for (std::size_t i = target_name.size() + 1; i < name.size() - suffix; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Removes temporary files of `target` that no live writer can own any more
+// (untouched for STALE_TEMP_AGE_MINUTES). A younger one may belong to a writer
+// in another process that is about to rename it, so it is left alone; readers
+// ignore it either way. Failures are ignored: this is housekeeping.
+void remove_stale_temps(const fs::path& target) {
+    const std::string target_name = path_text(target.filename());
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(STALE_TEMP_AGE_MINUTES);
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const fs::path& path = entries->path();
+        if (!is_temp_of(target_name, path_text(path.filename()))) continue;
+        std::error_code stat_ec;
+        auto written = fs::last_write_time(path, stat_ec);
+        if (!stat_ec && written < cutoff) fs::remove(path, stat_ec);
     }
-    if (!ok) throw FileSystemError("cannot write " + temp.string() + ": " + reason);
+}
+
+// Creates a new temporary file beside `target` that no other writer has
+// opened (exclusive creation), and returns its path and descriptor.
+std::pair<fs::path, int> create_unique_temp(const fs::path& target) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fs::path temp = target;
+        temp += "." + random_tag() + TEMP_SUFFIX;
+#ifdef _WIN32
+        int fd = _wopen(temp.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
+#else
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+        if (fd >= 0) return {temp, fd};
+        if (errno != EEXIST) throw FileSystemError("cannot write " + temp.string() + ": " + sys_error_text());
+    }
+    throw FileSystemError("cannot create a temporary file beside " + target.string());
+}
+
+// Writes every byte, continuing after partial writes.
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+#ifdef _WIN32
+        auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        int written = _write(fd, bytes.data() + done, chunk);
+#else
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+#endif
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool sync_fd(int fd) {
+#ifdef _WIN32
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
+int close_fd(int fd) {
+#ifdef _WIN32
+    return _close(fd);
+#else
+    return ::close(fd);
+#endif
 }
 
 }  // namespace
@@ -135,54 +263,72 @@ std::string stored_json_text(const OrderedJson& value) {
     return native_line_ends(value.dump(2, ' ', false, kDumpErrors) + "\n");
 }
 
-std::string one_line_json(const Json& value) {
-    if (value.is_object()) {
-        std::string out = "{";
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first) out += ", ";
-            first = false;
-            out += Json(it.key()).dump(-1, ' ', false, kDumpErrors);
-            out += ": ";
-            out += one_line_json(it.value());
+std::string compact_json_text(const Json& value, std::string_view comma, std::string_view colon) {
+    // An explicit stack instead of recursion: the depth of a value is bounded
+    // by the reader, but a walk of it should not lean on that.
+    struct Frame {
+        Json::const_iterator next;
+        Json::const_iterator end;
+        bool object;
+        bool first;
+    };
+    std::string out;
+    std::vector<Frame> open;
+    auto begin_value = [&](const Json& item) {
+        if (item.is_object() || item.is_array()) {
+            out += item.is_object() ? '{' : '[';
+            open.push_back({item.cbegin(), item.cend(), item.is_object(), true});
+        } else {
+            out += item.dump(-1, ' ', false, kDumpErrors);
         }
-        return out + "}";
-    }
-    if (value.is_array()) {
-        std::string out = "[";
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first) out += ", ";
-            first = false;
-            out += one_line_json(item);
+    };
+    begin_value(value);
+    while (!open.empty()) {
+        Frame& top = open.back();
+        if (top.next == top.end) {
+            out += top.object ? '}' : ']';
+            open.pop_back();
+            continue;
         }
-        return out + "]";
+        if (!top.first) out += comma;
+        top.first = false;
+        if (top.object) {
+            out += Json(top.next.key()).dump(-1, ' ', false, kDumpErrors);
+            out += colon;
+        }
+        const Json& item = *top.next;
+        ++top.next;
+        begin_value(item);  // may grow `open`; `top` is not used after this
     }
-    return value.dump(-1, ' ', false, kDumpErrors);
+    return out;
 }
 
-void write_file_atomic(const fs::path& target, const std::string& bytes, const fs::path& temp_in) {
-    fs::path temp = temp_in.empty() ? fs::path(target.string() + ".tmp") : temp_in;
+std::string one_line_json(const Json& value) { return compact_json_text(value, ", ", ": "); }
+
+void write_file_atomic(const fs::path& target, const std::string& bytes) {
     std::error_code ec;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) throw FileSystemError("cannot create folder " + target.parent_path().string() + ": " + ec.message());
     }
-    std::FILE* file = nullptr;
-#ifdef _WIN32
-    file = _wfopen(temp.wstring().c_str(), L"wb");
-#else
-    file = std::fopen(temp.c_str(), "wb");
-#endif
-    if (!file) throw FileSystemError("cannot write " + temp.string() + ": " + sys_error_text());
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::string reason = sys_error_text();
-        std::fclose(file);
+    remove_stale_temps(target);
+    auto [temp, fd] = create_unique_temp(target);
+    bool ok = write_all(fd, bytes) && sync_fd(fd);
+    std::string reason = ok ? "" : sys_error_text();
+    if (close_fd(fd) != 0 && ok) {
+        ok = false;
+        reason = sys_error_text();
+    }
+    if (!ok) {
+        fs::remove(temp, ec);
         throw FileSystemError("cannot write " + temp.string() + ": " + reason);
     }
-    sync_and_close(file, temp);
     fs::rename(temp, target, ec);
-    if (ec) throw FileSystemError("cannot replace " + target.string() + ": " + ec.message());
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw FileSystemError("cannot replace " + target.string() + ": " + ec.message());
+    }
 }
 
 }  // namespace qc

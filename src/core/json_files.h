@@ -1,9 +1,11 @@
 #pragma once
 // Reading and writing JSON records. Every write replaces the whole file
-// atomically: a temporary file beside the target, flushed, then renamed over it.
+// atomically: a temporary file of its own beside the target, flushed, then
+// renamed over it.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +14,15 @@ namespace qc {
 using Json = nlohmann::json;                // keys sorted in code-point order
 using OrderedJson = nlohmann::ordered_json;  // keys in insertion (record) order
 
+// Deepest nesting of arrays and objects the reader accepts. Our records nest
+// three levels; the limit keeps every later walk of a value (dumps, copies)
+// far from the end of the stack.
+inline constexpr int MAX_JSON_DEPTH = 256;
+
 // Reads a file as strict UTF-8 JSON (a leading byte-order mark is skipped).
 // Missing file: NotFoundError. Unreadable: FileSystemError. Invalid UTF-8 or
-// JSON: ValidationError with the reader's description.
+// JSON, or nesting deeper than MAX_JSON_DEPTH: ValidationError naming the file
+// with the reader's description.
 Json read_json_file(const std::filesystem::path& path);
 OrderedJson read_ordered_json_file(const std::filesystem::path& path);
 
@@ -35,10 +43,21 @@ std::string stored_json_text(const OrderedJson& value);
 // One-line form of event logs: ", " between members, ": " after keys.
 std::string one_line_json(const Json& value);
 
-// Writes `bytes` to `temp` (default: target name + ".tmp"), syncs it and
-// renames it over `target`. Parent folders are created. FileSystemError on failure.
-void write_file_atomic(const std::filesystem::path& target, const std::string& bytes,
-                       const std::filesystem::path& temp = {});
+// One-line JSON with the given separators ("," and ":" give the compact form
+// of dump()). Walks the value without recursion.
+std::string compact_json_text(const Json& value, std::string_view comma, std::string_view colon);
+
+// Writes `bytes` to a temporary file of this write alone beside the target
+// ("<target name>.<random>.tmp", created exclusively), syncs it and renames it
+// over `target`, so any number of concurrent writers leave one whole record.
+// Temporary files of the same target left by killed writers are removed once
+// they are older than STALE_TEMP_AGE. Parent folders are created.
+// FileSystemError on failure (the target is then unchanged).
+void write_file_atomic(const std::filesystem::path& target, const std::string& bytes);
+
+// Age after which a temporary file can belong to no live writer: a writer
+// renames its file milliseconds after its last byte.
+inline constexpr int STALE_TEMP_AGE_MINUTES = 10;
 
 // Text with "\n" line ends turned into the platform's line ends.
 std::string native_line_ends(std::string text);

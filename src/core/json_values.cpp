@@ -5,7 +5,7 @@ namespace qc {
 std::string json_to_text(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "";
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return compact_json_text(value, ",", ":");
 }
 
 std::string text_field(const Json& object, const char* key, const std::string& fallback) {

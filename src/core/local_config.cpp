@@ -90,9 +90,7 @@ LocalConfig load_config() { return load_config(get_local_paths()); }
 
 fs::path save_config(const LocalConfig& config, const LocalPaths& paths) {
     fs::path path = config_path(paths);
-    fs::path temp = path;
-    temp.replace_extension(".tmp");
-    write_file_atomic(path, stored_json_text(config.to_dict()), temp);
+    write_file_atomic(path, stored_json_text(config.to_dict()));
     return path;
 }
 

@@ -44,7 +44,7 @@ std::filesystem::path config_path();
 LocalConfig load_config(const LocalPaths& paths);
 LocalConfig load_config();
 
-// Writes config.tmp, then renames it over config.json. Returns its path.
+// Writes config.json atomically (a temporary file, then rename). Returns its path.
 std::filesystem::path save_config(const LocalConfig& config, const LocalPaths& paths);
 std::filesystem::path save_config(const LocalConfig& config);
 

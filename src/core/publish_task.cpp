@@ -11,7 +11,7 @@ namespace {
 
 std::string enum_text(const Json& value, const char* type_name) {
     if (value.is_string()) return value.get<std::string>();
-    throw ValidationError(value.dump() + " is not a valid " + type_name);
+    throw ValidationError(compact_json_text(value, ",", ":") + " is not a valid " + type_name);
 }
 
 std::string timestamp_field(const Json& data, const char* key) {

@@ -53,7 +53,9 @@ TEST_F(ConfigFile, MergesPartialMapsAndTheOlderBilibiliKey) {
                                               "browser_profile_dir", "openclaw_handoff_dir"}));
     EXPECT_EQ(saved["platform_upload_urls"].size(), 5u);
     EXPECT_EQ(saved["platform_upload_urls"].begin().key(), "bilibili");
-    EXPECT_FALSE(fs::exists(paths_.config / "config.tmp"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(paths_.config)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"config.json"}) << "no temporary file is left";
 }
 
 TEST_F(ConfigFile, DefaultFileHasTheExactForm) {
@@ -90,11 +92,15 @@ TEST(JsonFiles, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
     write_file_atomic(target, "old");
     write_file_atomic(target, "new");
     EXPECT_EQ(read_file_bytes(target), "new");
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
-    // A folder in the temporary file's place: the write fails and the old file stays.
-    fs::create_directories(target.string() + ".tmp");
-    EXPECT_THROW(write_file_atomic(target, "newer"), FileSystemError);
-    EXPECT_EQ(read_file_bytes(target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
+    // A folder in the target's place: the rename fails, the temporary file is
+    // removed again and the folder stays.
+    fs::path blocked = target.parent_path() / "blocked.json";
+    fs::create_directories(blocked / "inside");
+    EXPECT_THROW(write_file_atomic(blocked, "newer"), FileSystemError);
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 2);
 }
 
 TEST(JsonFiles, OneLineFormUsesCommaBlankAndColonBlank) {
