@@ -34,8 +34,7 @@ PublishResult HandoffProcessor::run_file(const std::string& path, const std::str
 
     Json payload = read_json_file(file);
     check_handoff_payload(payload, file);
-    PublishTask task = runner_.create_task(payload);
-    PublishResult result = runner_.run_task(task.task_id, adapter_name, windows_paths_ok);
+    PublishResult result = runner_.create_and_run_task(payload, adapter_name, windows_paths_ok);
     write_outgoing(result);
     return result;
 }

@@ -23,7 +23,8 @@ public:
     // and writes the outgoing result file. The file is untrusted: its task id
     // must be present and safe as a file name (ValidationError otherwise),
     // and nothing is stored when it is refused. A missing file raises
-    // NotFoundError "handoff file not found: <path>".
+    // NotFoundError "handoff file not found: <path>"; a task of that id being
+    // run by another process, BusyError (nothing stored either).
     PublishResult run_file(const std::string& path, const std::string& adapter_name = "dry-run",
                            bool windows_paths_ok = false);
 

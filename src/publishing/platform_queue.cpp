@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/errors.h"
+#include "core/file_lock.h"
 #include "core/local_paths.h"
 #include "materials/material_library.h"
 #include "publishing/adapter_registry.h"
@@ -23,6 +24,15 @@ constexpr const char* FAILED_MESSAGE = "任务执行失败。";
 
 Json run_outcome(const PlatformTask& task, const fs::path& path, bool skipped) {
     return Json{{"task", task.to_dict()}, {"path", path_text(path)}, {"skipped", skipped}};
+}
+
+std::string busy_message(const PlatformTask& task) { return "task is being run by another process: " + task.task_id; }
+
+// The lock of one task file ("<file>.lock" beside it; never read as a task).
+std::optional<FileLock> try_lock_task_file(const fs::path& task_file) {
+    fs::path lock_file = task_file;
+    lock_file += ".lock";
+    return FileLock::try_acquire(lock_file);
 }
 
 // Builds the job and runs it; every error becomes a failed task.
@@ -115,7 +125,11 @@ std::vector<Json> generate_platform_tasks(const fs::path& root, const std::optio
 
 Json run_platform_task_file(const fs::path& task_file, const fs::path& materials_dir, const std::string& adapter_name,
                             bool windows_paths_ok) {
+    PlatformTask task = load_platform_task(task_file);
+    std::optional<FileLock> lock = try_lock_task_file(task_file);
+    if (!lock) throw BusyError(busy_message(task));
     MaterialLibraryCache library(materials_dir);
+    // Read again under the lock: the run that held it may have changed it.
     return run_loaded_task(load_platform_task(task_file), task_file, library, adapter_name, windows_paths_ok);
 }
 
@@ -126,12 +140,27 @@ std::vector<Json> run_platform_queue(const fs::path& root, const std::string& pl
     if (!fs::is_directory(folder, ec))
         throw NotFoundError("platform tasks directory not found: " + path_text(folder));
 
+    // One runner per queue: a second one would run again the waiting and
+    // failed tasks the first has just finished, and both would drive the
+    // platform's one browser profile.
+    std::optional<FileLock> queue_lock = FileLock::try_acquire(folder / "queue.lock");
+    if (!queue_lock) throw BusyError("platform queue is being run by another process: " + path_text(folder));
+
     // Each task sees the materials as they are when it starts; the folder is
     // read again only after it changed.
     MaterialLibraryCache library(root / "materials");
     std::vector<Json> outcomes;
     for (const fs::path& file : queue_files(folder)) {
         PlatformTask task = load_platform_task(file);
+        if (!is_queued(task.status)) continue;
+        std::optional<FileLock> lock = try_lock_task_file(file);
+        if (!lock) {  // run alone (run-platform-task) by another process right now
+            Json outcome = run_outcome(task, file, true);
+            outcome["reason"] = busy_message(task);
+            outcomes.push_back(std::move(outcome));
+            continue;
+        }
+        task = load_platform_task(file);  // as the run that held the lock left it
         if (!is_queued(task.status)) continue;
         outcomes.push_back(run_loaded_task(std::move(task), file, library, adapter_name, windows_paths_ok));
     }

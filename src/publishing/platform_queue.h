@@ -25,15 +25,21 @@ std::vector<Json> generate_platform_tasks(const std::filesystem::path& root,
 // `materials_dir` and records the outcome in the file. A task whose status is
 // "success" is skipped untouched. An invalid library leaves the call before
 // the file is touched; errors while building the job or running the adapter
-// are recorded as "failed" and do not leave the call.
+// are recorded as "failed" and do not leave the call. The file is run under
+// its lock ("<file>.lock"); while another process runs it: BusyError "task is
+// being run by another process: ID".
 // Outcome: {"task", "path", "skipped"}.
 Json run_platform_task_file(const std::filesystem::path& task_file, const std::filesystem::path& materials_dir,
                             const std::string& adapter_name = "dry-run", bool windows_paths_ok = false);
 
 // Runs every task file of ROOT/platforms/PLATFORM/tasks whose status is
 // "pending", "waiting_user" or "failed", in case-insensitive file name order,
-// with ROOT/materials. Returns the outcomes of the files run. A missing queue
-// folder raises NotFoundError "platform tasks directory not found: <path>".
+// with ROOT/materials. Returns the outcomes of the files run; a file another
+// process is running alone is skipped with {"skipped": true, "reason": "task
+// is being run by another process: ID"}. A missing queue folder raises
+// NotFoundError "platform tasks directory not found: <path>"; a queue that
+// another process is working through, BusyError "platform queue is being run
+// by another process: <folder>".
 std::vector<Json> run_platform_queue(const std::filesystem::path& root, const std::string& platform,
                                      const std::string& adapter_name = "dry-run", bool windows_paths_ok = false);
 

@@ -43,7 +43,8 @@ TEST_F(Handoff, DryRunWaitsForTheUserAndAnswersWithTheStoredResult) {
     std::string answer = fixtures::read_bytes(outgoing);
     EXPECT_EQ(answer, fixtures::read_bytes(paths_.results / "oc-1.result.json"));
     EXPECT_EQ(answer, stored_json_text(result.to_dict()));
-    EXPECT_FALSE(fs::exists(outgoing.string() + ".tmp"));
+    EXPECT_EQ(fixtures::file_names(outgoing.parent_path()), std::vector<std::string>{"oc-1.result.json"})
+        << "no temporary file is left";
     EXPECT_EQ(read_json_file(paths_.tasks / "oc-1.json")["status"], "waiting_user");
     EXPECT_TRUE(fs::exists(incoming_));  // neither moved nor deleted
 }

@@ -87,7 +87,8 @@ TEST(PlatformTaskFile, StoredFormIsSortedIndentedAndKeepsNonAscii) {
                                                           "  \"video_id\": \"1.2\",\n"
                                                           "  \"video_path\": \"D:\\\\视频\\\\1.2.mp4\"\n"
                                                           "}\n"));
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_EQ(fixtures::file_names(path.parent_path()), std::vector<std::string>{"douyin-1-2.json"})
+        << "no temporary file is left";
     PlatformTask again = load_platform_task(path);
     EXPECT_EQ(again.to_dict(), task.to_dict());
 }
