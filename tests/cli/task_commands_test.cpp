@@ -62,7 +62,8 @@ TEST_F(TaskCommands, CreateTaskStoresTheExactRecordAndLogLine) {
 
     std::regex line(R"(\{"event": "task_created", "platform": "douyin", "task_id": "t-1", "ts": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00"\}\n)");
     EXPECT_TRUE(std::regex_match(ws_.read("logs/t-1.jsonl"), line)) << ws_.read("logs/t-1.jsonl");
-    EXPECT_FALSE(fs::exists(ws_.path("tasks/t-1.json.tmp")));
+    for (const auto& entry : fs::directory_iterator(ws_.path("tasks")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file was left: " << entry.path();
 }
 
 TEST_F(TaskCommands, EmptyTaskIdGetsTheDefaultId) {
