@@ -31,6 +31,7 @@ const std::map<std::string, Handler>& handlers() {
         {"run-platform-queue", handle_run_platform_queue},
         {"adapter-tables", handle_adapter_tables},
         {"check-page", handle_check_page},
+        {"ensure-logins", handle_ensure_logins},
     };
     return table;
 }

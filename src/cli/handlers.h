@@ -49,6 +49,9 @@ int handle_check_page(const CommandOptions& options);
 // Nothing for adapters without tables.
 void check_adapter_tables(const std::string& adapter_name);
 
+// Login check of the chosen platforms.
+int handle_ensure_logins(const CommandOptions& options);
+
 // "bili-20260314-091502": the platform's prefix and the local time.
 std::string default_task_id(const std::string& platform = "bilibili");
 

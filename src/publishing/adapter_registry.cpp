@@ -1,5 +1,6 @@
 #include "publishing/adapter_registry.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -45,6 +46,22 @@ std::unique_ptr<PublishAdapter> make_adapter(const std::string& name) {
     auto it = factories().find(name);
     if (it == factories().end()) throw ValidationError("unknown adapter: " + name);
     return it->second();
+}
+
+std::string browser_adapter_name(PublishPlatform platform) {
+    std::string name = to_text(platform) + "-browser";
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
+}
+
+std::unique_ptr<BilibiliBrowserAdapter> make_browser_adapter(PublishPlatform platform) {
+    auto it = factories().find(browser_adapter_name(platform));
+    if (it == factories().end()) return nullptr;
+    std::unique_ptr<PublishAdapter> adapter = it->second();
+    auto* browser = dynamic_cast<BilibiliBrowserAdapter*>(adapter.get());
+    if (!browser) return nullptr;
+    adapter.release();
+    return std::unique_ptr<BilibiliBrowserAdapter>(browser);
 }
 
 }  // namespace qc

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/json_files.h"
 #include "gui/desktop_paths.h"
+#include "publishing/adapter_registry.h"
 #include "publishing/publisher_runner.h"
 
 namespace qc::gui {
@@ -39,16 +40,7 @@ PublishWorker::~PublishWorker() {
 
 void PublishWorker::cancel() { token_.cancel(); }
 
-std::string PublishWorker::adapter_for(PublishPlatform platform) {
-    switch (platform) {
-    case PublishPlatform::BILIBILI: return "bilibili-browser";
-    case PublishPlatform::DOUYIN: return "douyin-browser";
-    case PublishPlatform::KUAISHOU: return "kuaishou-browser";
-    case PublishPlatform::XIAOHONGSHU: return "xiaohongshu-browser";
-    case PublishPlatform::WECHAT_CHANNELS: return "wechat-channels-browser";
-    }
-    return "dry-run";
-}
+std::string PublishWorker::adapter_for(PublishPlatform platform) { return browser_adapter_name(platform); }
 
 std::string PublishWorker::task_id_for(PublishPlatform platform, long long epoch_seconds) {
     return "gui-" + to_text(platform) + "-" + std::to_string(epoch_seconds);

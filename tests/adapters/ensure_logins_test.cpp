@@ -1,0 +1,245 @@
+// `quillcast ensure-logins` end to end: the real executable checks the
+// platforms' logins in headless Chromium against the simulated creator sites.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "adapters/bilibili_browser.h"
+#include "core/local_paths.h"
+#include "core/platform.h"
+#include "core/process_stop.h"
+#include "publishing/adapter_registry.h"
+#include "site_run.h"
+
+namespace qc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string RULE(60, '=');
+const std::string BANNER = RULE + "\n  多平台登录状态检查\n  逐个打开浏览器检测登录态，未登录则等待扫码\n" + RULE + "\n\n";
+const std::string SUMMARY_HEAD = RULE + "\n  登录状态汇总\n" + RULE + "\n";
+
+struct CommandOutcome {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// True while a browser process runs on `profile_dir`.
+bool browser_runs_on(const fs::path& profile_dir) {
+    const std::string marker = "--user-data-dir=" + profile_dir.string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (!process_running(std::stoll(name))) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (char& c : cmdline)
+            if (c == '\0') c = '\n';
+        if (("\n" + cmdline + "\n").find("\n" + marker + "\n") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Sets an environment variable for one test and restores it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class EnsureLoginsTest : public testing::SiteRunTest {
+protected:
+    void start(QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), QStringList{"ensure-logins"} + arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    static CommandOutcome finish(QProcess& process) {
+        EXPECT_TRUE(process.waitForFinished(240000)) << "quillcast did not finish";
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    }
+
+    CommandOutcome ensure_logins(const QStringList& arguments) {
+        QProcess process;
+        start(process, arguments);
+        return finish(process);
+    }
+
+    QStringList root_args() const { return {"--root", QString::fromStdString(workspace_.string())}; }
+
+    // The summary JSON: the last object printed (the lines come before it).
+    static Json summary_of(const std::string& out) {
+        size_t start = out.rfind("\n{");
+        if (start == std::string::npos) return nullptr;
+        return Json::parse(out.substr(start + 1), nullptr, false);
+    }
+
+    // What was printed before the summary JSON.
+    static std::string lines_of(const std::string& out) {
+        size_t start = out.rfind("\n{");
+        return start == std::string::npos ? out : out.substr(0, start + 1);
+    }
+
+    fs::path bilibili_profile() const { return workspace_ / "platforms" / "bilibili" / "profiles" / "pagedriver"; }
+};
+
+// A platform whose browser adapter this build lacks, if any.
+std::optional<PublishPlatform> platform_without_adapter() {
+    for (PublishPlatform platform : ALL_PLATFORMS)
+        if (!make_browser_adapter(platform)) return platform;
+    return std::nullopt;
+}
+
+TEST_F(EnsureLoginsTest, PlatformsAreCheckedInFixedOrderOnceEachWithExactSummary) {
+    auto unbuilt = platform_without_adapter();
+    if (!unbuilt) GTEST_SKIP() << "every platform has its browser adapter";
+    site_->set_scenario({{"logged_in", true}});
+    const QString other = QString::fromStdString(to_text(*unbuilt));
+
+    CommandOutcome run =
+        ensure_logins(root_args() + QStringList{"--platform", other, "--platform", "bilibili", "--platform", other,
+                                                "--platform", "bilibili", "--json"});
+
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    const std::string name = display_name(*unbuilt);
+    const std::string unavailable = "UnavailableAdapterError: 此版本尚未包含浏览器适配器 " +
+                                    browser_adapter_name(*unbuilt) + "，无法检查" + name + "的登录状态";
+    // Display names are padded to 6 characters, statuses to 16 (characters, not bytes).
+    const std::string padded_name = name + std::string(6 - QString::fromStdString(name).size(), ' ');
+    EXPECT_EQ(lines_of(run.out), BANNER + "[B站] 检查登录状态...\n  [bilibili] 已登录 ✓ (cookie)\n\n[" + name +
+                                     "] 检查登录状态...\n\n" + SUMMARY_HEAD +
+                                     "  ✓  B站      ok                已登录，cookie有效\n" + "  ✗  " + padded_name +
+                                     "  failed            " + unavailable + "\n\n  1/2 个平台已登录\n\n");
+
+    Json summary = summary_of(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    EXPECT_EQ(summary["total"], 2);
+    EXPECT_EQ(summary["ok"], 1);
+    EXPECT_EQ(summary["need_login"], 1);
+    ASSERT_EQ(summary["platforms"].size(), 2u);
+    EXPECT_EQ(summary["platforms"][0],
+              Json({{"platform", "bilibili"},
+                    {"display_name", "B站"},
+                    {"status", "ok"},
+                    {"message", "已登录，cookie有效"},
+                    {"upload_url", testing::SIM_BILIBILI_UPLOAD_URL},
+                    {"profile_dir", path_text(bilibili_profile())}}));
+    EXPECT_EQ(summary["platforms"][1],
+              Json({{"platform", to_text(*unbuilt)}, {"display_name", name}, {"status", "failed"}, {"error", unavailable}}));
+    expect_no_cookie_values(run.out + run.err, "the command's output");
+}
+
+TEST_F(EnsureLoginsTest, LoginCompletedDuringTheWaitExitsZero) {
+    site_->set_scenario({{"qr_scan_after_ms", 1000}});
+
+    CommandOutcome run = ensure_logins(root_args() + QStringList{"--platform", "bilibili"});
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("  [bilibili] 未登录，请扫码...\n  [bilibili] 浏览器已打开，自动检测登录状态（最多3分钟）...\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  [bilibili] 登录成功! ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  1/1 个平台已登录\n"), std::string::npos) << run.out;
+    Json summary = summary_of(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    EXPECT_EQ(summary["need_login"], 0);
+    EXPECT_EQ(summary["platforms"][0]["status"], "ok");
+    EXPECT_EQ(summary["platforms"][0]["message"].get<std::string>().rfind("扫码登录成功 (", 0), 0u);
+    const auto events = site_->events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "qr_scanned"), events.end());
+    EXPECT_FALSE(browser_runs_on(bilibili_profile()));
+    expect_no_cookie_values(run.out + run.err, "the command's output");
+}
+
+TEST_F(EnsureLoginsTest, LoginNeverCompletedExitsThreeWithLoginRequired) {
+    site_->set_scenario(Json::object());
+
+    CommandOutcome run = ensure_logins(root_args() + QStringList{"--platform", "bilibili", "--json"});
+
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find("  [bilibili] 等待扫码中... (15/180s)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  [bilibili] 登录超时 ✗\n"), std::string::npos) << run.out;
+    EXPECT_NE(lines_of(run.out).find(SUMMARY_HEAD + "  ✗  B站      login_required    等待超时 (180s)，未检测到登录\n\n"
+                                                    "  0/1 个平台已登录\n\n"),
+              std::string::npos)
+        << run.out;
+    Json summary = summary_of(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    EXPECT_EQ(summary["total"], 1);
+    EXPECT_EQ(summary["need_login"], 1);
+    EXPECT_EQ(summary["platforms"][0]["status"], "login_required");
+}
+
+TEST_F(EnsureLoginsTest, RootThatIsNotAFolderExitsTwoBeforeAnyBrowser) {
+    const fs::path file = workspace_ / "a-file";
+    std::ofstream(file) << "not a folder";
+    for (const fs::path& root : {workspace_ / "missing", file}) {
+        CommandOutcome run = ensure_logins({"--root", QString::fromStdString(root.string())});
+        EXPECT_EQ(run.exit_code, 2) << root;
+        EXPECT_EQ(run.out, "{\n  \"code\": 2,\n  \"error\": \"workspace root not found: " + root.string() +
+                               "\",\n  \"status\": \"error\"\n}\n");
+    }
+    EXPECT_TRUE(site_->events().empty());
+    EXPECT_FALSE(fs::exists(workspace_ / "platforms"));
+}
+
+TEST_F(EnsureLoginsTest, StopRequestDuringTheWaitClosesTheBrowserAndSkipsTheRest) {
+    // Long enough that the wait is still on when the stop request comes.
+    ScopedVariable slower("PUBLISHER_TIME_SCALE", "0.5");
+    std::atomic<bool> login_page_shown{false};
+    site_->on_event("login_page_loaded", [&] { login_page_shown = true; });
+    site_->set_scenario(Json::object());
+
+    QProcess process;
+    start(process, root_args() + QStringList{"--platform", "douyin", "--platform", "bilibili", "--json"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!login_page_shown && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(login_page_shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(browser_runs_on(bilibili_profile()));
+
+    ASSERT_TRUE(request_process_stop(process.processId()));
+    CommandOutcome run = finish(process);
+
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_FALSE(browser_runs_on(bilibili_profile()));
+    Json summary = summary_of(run.out);
+    ASSERT_TRUE(summary.is_object()) << run.out;
+    ASSERT_EQ(summary["platforms"].size(), 2u);
+    EXPECT_EQ(summary["platforms"][0]["platform"], "bilibili");
+    EXPECT_EQ(summary["platforms"][0]["status"], "failed");
+    EXPECT_EQ(summary["platforms"][0]["error"].get<std::string>().rfind("CancelledError: ", 0), 0u);
+    EXPECT_EQ(summary["platforms"][1]["platform"], "douyin");
+    EXPECT_EQ(summary["platforms"][1]["error"], "CancelledError: 登录检查已被中止，未打开浏览器");
+    EXPECT_EQ(summary["need_login"], 2);
+}
+
+}  // namespace
+}  // namespace qc
