@@ -292,6 +292,7 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
         } catch (const CancelledError&) {
             throw;
         } catch (const std::exception& e) {
+            _check_cancelled();  // a browser closed by cancelling is a cancellation, not a page that failed
             record["status"] = "failed";
             record["error"] = std::string("无法打开上传页面: ") + e.what();
             return record;

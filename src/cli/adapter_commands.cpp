@@ -27,18 +27,14 @@ void print(const std::string& text) {
 
 std::string source_text(bool from_workspace) { return from_workspace ? "工作区文件" : "内置"; }
 
-// The browser adapter of a platform, made through the registry
-// ("wechat_channels" -> "wechat-channels-browser").
-std::unique_ptr<PublishAdapter> make_browser_adapter(PublishPlatform platform) {
-    std::string name = to_text(platform);
-    std::replace(name.begin(), name.end(), '_', '-');
-    name += "-browser";
-    try {
-        return make_adapter(name);
-    } catch (const ValidationError&) {
-        throw Error("the " + name + " adapter is not part of this build, so the " + to_text(platform) +
-                    " page cannot be checked yet");
-    }
+// The browser adapter of a platform, made through the registry; an error
+// when this build lacks it.
+std::unique_ptr<BilibiliBrowserAdapter> checked_browser_adapter(PublishPlatform platform) {
+    auto adapter = make_browser_adapter(platform);
+    if (!adapter)
+        throw Error("the " + browser_adapter_name(platform) + " adapter is not part of this build, so the " +
+                    to_text(platform) + " page cannot be checked yet");
+    return adapter;
 }
 
 // ---- adapter-tables ----
@@ -155,9 +151,7 @@ int handle_check_page(const CommandOptions& options) {
     std::error_code ec;
     if (!options.root.empty() && !fs::is_directory(root, ec))
         throw ValidationError("workspace root is not a folder: " + options.root);
-    auto adapter = make_browser_adapter(platform);
-    auto* browser = dynamic_cast<BilibiliBrowserAdapter*>(adapter.get());
-    if (!browser) throw Error("the adapter of " + to_text(platform) + " is not a browser adapter");
+    auto browser = checked_browser_adapter(platform);
     const fs::path screenshot = get_local_paths(root).evidence / "check-page" /
                                 (to_text(platform) + "-" + local_compact_stamp() + ".png");
     const Json record = browser->check_page(root, screenshot);

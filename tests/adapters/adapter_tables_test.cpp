@@ -20,14 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = AdapterTables::Kind;
 
-// The adapter name of a platform's browser adapter ("wechat-channels-browser").
-std::string browser_adapter_name(PublishPlatform platform) {
-    std::string name = to_text(platform);
-    for (char& c : name)
-        if (c == '_') c = '-';
-    return name + "-browser";
-}
-
 // A temporary default workspace (PUBLISHER_LOCAL_HOME) for one test.
 class WorkspaceTablesTest : public ::testing::Test {
 protected:
