@@ -155,6 +155,45 @@ TEST_F(EnsureLoginsTest, PlatformsAreCheckedInFixedOrderOnceEachWithExactSummary
     expect_no_cookie_values(run.out + run.err, "the command's output");
 }
 
+TEST_F(EnsureLoginsTest, MixedLoginsOfSeveralSitesNeedLoginForTheLoggedOutOne) {
+    if (!make_browser_adapter(PublishPlatform::XIAOHONGSHU)) GTEST_SKIP() << "no Xiaohongshu adapter in this build";
+    sites::SiteServer xiaohongshu(sites::site_folder("xiaohongshu"));
+    setenv("PUBLISHER_BROWSER_ARGS", sites::combined_browser_args({site_.get(), &xiaohongshu}).c_str(), 1);
+    const Json config = {{"platform_upload_urls",
+                          {{"bilibili", testing::SIM_BILIBILI_UPLOAD_URL},
+                           {"xiaohongshu", "http://creator.xiaohongshu.com/publish/publish?from=homepage&target=video"}}}};
+    write_file_atomic(workspace_ / "config" / "config.json", stored_json_text(config));
+    site_->set_scenario({{"logged_in", true}});
+    xiaohongshu.set_scenario(Json::object());
+    const QStringList both = root_args() + QStringList{"--platform", "xiaohongshu", "--platform", "bilibili", "--json"};
+
+    CommandOutcome mixed = ensure_logins(both);
+
+    EXPECT_EQ(mixed.exit_code, 3) << mixed.out << mixed.err;
+    const std::string lines = lines_of(mixed.out);
+    EXPECT_LT(lines.find("[B站] 检查登录状态..."), lines.find("[小红书] 检查登录状态...")) << lines;
+    EXPECT_NE(lines.find("  ✓  B站      ok                已登录，cookie有效\n"
+                         "  ✗  小红书     login_required    等待超时 (180s)，未检测到登录\n\n  1/2 个平台已登录\n"),
+              std::string::npos)
+        << lines;
+    Json summary = summary_of(mixed.out);
+    ASSERT_TRUE(summary.is_object()) << mixed.out;
+    EXPECT_EQ(summary["need_login"], 1);
+    ASSERT_EQ(summary["platforms"].size(), 2u);
+    EXPECT_EQ(summary["platforms"][1]["platform"], "xiaohongshu");
+    EXPECT_EQ(summary["platforms"][1]["profile_dir"],
+              path_text(workspace_ / "platforms" / "xiaohongshu" / "profiles" / "pagedriver"));
+
+    xiaohongshu.set_scenario({{"logged_in", true}});
+    CommandOutcome all_in = ensure_logins(both);
+
+    EXPECT_EQ(all_in.exit_code, 0) << all_in.out << all_in.err;
+    summary = summary_of(all_in.out);
+    ASSERT_TRUE(summary.is_object()) << all_in.out;
+    EXPECT_EQ(summary["ok"], 2);
+    EXPECT_EQ(summary["need_login"], 0);
+}
+
 TEST_F(EnsureLoginsTest, LoginCompletedDuringTheWaitExitsZero) {
     site_->set_scenario({{"qr_scan_after_ms", 1000}});
 

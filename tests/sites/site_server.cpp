@@ -394,13 +394,27 @@ SiteServer::~SiteServer() {
 
 int SiteServer::port() const { return worker_->port; }
 
-std::string SiteServer::browser_args() const {
+std::string SiteServer::host_rules() const {
     std::string address = "127.0.0.1:" + std::to_string(port());
     std::string rules;
-    std::string tls_switch = state_->tls() ? " --ignore-certificate-errors" : "";
     for (const auto& host : state_->routes["hosts"]) {
         std::string name = host.get<std::string>();
-        rules += "MAP *." + name + " " + address + ",MAP " + name + " " + address + ",";
+        if (!rules.empty()) rules += ",";
+        rules += "MAP *." + name + " " + address + ",MAP " + name + " " + address;
+    }
+    return rules;
+}
+
+std::string SiteServer::browser_args() const { return combined_browser_args({this}); }
+
+bool SiteServer::uses_tls() const { return state_->tls(); }
+
+std::string combined_browser_args(const std::vector<const SiteServer*>& servers) {
+    std::string rules;
+    std::string tls_switch;
+    for (const SiteServer* server : servers) {
+        rules += server->host_rules() + ",";
+        if (server->uses_tls()) tls_switch = " --ignore-certificate-errors";
     }
     rules += "MAP * ~NOTFOUND";
     return "\"--host-resolver-rules=" + rules + "\" --disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable" +

@@ -35,6 +35,11 @@ public:
     // site's host names to this server and every other host to nowhere.
     std::string browser_args() const;
 
+    // The host-resolver rules of this site alone ("MAP *.host addr,MAP host addr").
+    std::string host_rules() const;
+    // True when the site is served over TLS (its own test certificate).
+    bool uses_tls() const;
+
     // The scenario the pages read from /__sim/scenario (an object).
     void set_scenario(const nlohmann::json& scenario);
 
@@ -58,6 +63,10 @@ private:
     struct Worker;
     std::unique_ptr<Worker> worker_;
 };
+
+// Browser arguments that map the host names of all `servers` to their
+// servers (for a run that visits several platforms) and every other host to nowhere.
+std::string combined_browser_args(const std::vector<const SiteServer*>& servers);
 
 // tests/sites/<platform> in the source tree.
 std::filesystem::path site_folder(const std::string& platform);
