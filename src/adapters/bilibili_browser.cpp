@@ -315,7 +315,8 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
 
         step = "verify_publish_result";
         TaskStatus outcome = _verify_publish_result(*page, log_path, task, evidence, screenshot_dir);
-        if (outcome == TaskStatus::WAITING_USER) {
+        // A lost login is no question for the user: the run ends waiting for a new login.
+        if (outcome == TaskStatus::WAITING_USER && !_login_lost_during_verification()) {
             _say("无法自动判断发布结果，请手动确认。");
             outcome = _prompt_manual_outcome(log_path, task);
         }

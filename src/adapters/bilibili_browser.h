@@ -219,11 +219,24 @@ protected:
     // Prints one console line and flushes.
     void _say(const std::string& line);
 
+    // True once this run wrote `final_publish_clicked`. The page's signs of
+    // success (addresses, texts, a vanished form) stand for this run's publish
+    // only then; without a click they may be left over from earlier works.
+    bool _publish_was_clicked() const;
+    // True once this run wrote `video_upload_failed`: no video was handed over.
+    bool _video_selection_failed() const;
+    // True once verification found the login page (`verify_login_lost`).
+    bool _login_lost_during_verification() const;
+
     // The page being driven; set when the browser is launched.
     Page* _last_page = nullptr;
 
 private:
     mutable std::optional<AdapterTables> tables_;
+    // What this run's events recorded; `run_started` resets them.
+    bool publish_clicked_ = false;
+    bool video_selection_failed_ = false;
+    bool login_lost_ = false;
     std::ostream* console_;
     ManualPromptInput* prompt_input_ = nullptr;
     StandardPromptInput standard_input_;

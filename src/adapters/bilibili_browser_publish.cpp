@@ -127,13 +127,23 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
     const int timeout = PUBLISH_VERIFY_TIMEOUT_SECONDS();
     const int interval = PUBLISH_VERIFY_POLL_INTERVAL_SECONDS();
     const std::string url_before = _safe_page_url(&page).value_or("");
+    // Success addresses and texts stand on a creator home page or a list of
+    // earlier works whether or not this run published; only a run that
+    // clicked publish may read them as its own success. Without a video, a
+    // vanished form or a new address proves nothing either.
+    const bool clicked = _publish_was_clicked();
+    const bool video_selected = !_video_selection_failed();
     _say("[验证] 开始验证发布结果（最多等待" + std::to_string(timeout) + "秒）...");
+    if (!clicked) _say("  [注意] 本次运行没有点击发布按钮，页面上的成功迹象不作为发布成功的依据");
+    if (!video_selected) _say("  [注意] 本次运行没有选中视频，表单消失或地址变化不作为发布成功的依据");
     _step_log(log_path, task, "verify_publish_started", "ok", "",
               {{"url_before", url_before},
                {"timeout_seconds", timeout},
                {"success_url_keywords", PUBLISH_SUCCESS_URL_KEYWORDS()},
                {"success_text_keywords", PUBLISH_SUCCESS_TEXT_KEYWORDS()},
-               {"failure_text_keywords", PUBLISH_FAILURE_TEXT_KEYWORDS()}});
+               {"failure_text_keywords", PUBLISH_FAILURE_TEXT_KEYWORDS()},
+               {"publish_clicked", clicked},
+               {"video_selected", video_selected}});
 
     auto visible_now = [&](const std::string& selector) {
         try {
@@ -144,7 +154,7 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
         }
     };
     auto decided = [&](TaskStatus status, const std::string& event, Json data, const std::string& suffix) {
-        _step_log(log_path, task, event, "ok", "", data);
+        _step_log(log_path, task, event, status == TaskStatus::WAITING_USER ? "waiting_user" : "ok", "", data);
         evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, suffix, &log_path, &task));
         return status;
     };
@@ -157,65 +167,86 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
         const std::string page_text = _safe_page_text(page);
         const std::string lower_url = ascii_lower(current_url);
 
-        for (const auto& keyword : PUBLISH_SUCCESS_URL_KEYWORDS()) {
-            if (keyword.empty() || !contains(lower_url, ascii_lower(keyword))) continue;
-            _say("  [OK] URL匹配成功关键词 '" + keyword + "' → " + current_url);
-            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
-                           {{"method", "url_keyword"}, {"keyword", keyword}, {"url", current_url}, {"waited_s", waited}},
-                           "verify-published");
+        // A login page first: its address often carries the work page's
+        // address in the query, where a success keyword may stand.
+        if (_is_login_redirect_page(page)) {
+            _say("  [登录失效] 验证中页面转到了登录页 → " + current_url);
+            return decided(TaskStatus::WAITING_USER, "verify_login_lost", {{"url", current_url}, {"waited_s", waited}},
+                           "verify-login-lost");
         }
-        for (const auto& keyword : PUBLISH_SUCCESS_TEXT_KEYWORDS()) {
-            if (keyword.empty() || !contains(page_text, keyword)) continue;
-            _say("  [OK] 页面文本匹配成功关键词 '" + keyword + "'");
-            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
-                           {{"method", "text_keyword"}, {"keyword", keyword}, {"url", current_url}, {"waited_s", waited}},
-                           "verify-published");
-        }
+
+        // A failure text wins over a success sign on the same page.
         for (const auto& keyword : PUBLISH_FAILURE_TEXT_KEYWORDS()) {
             if (keyword.empty() || !contains(page_text, keyword)) continue;
             _say("  [FAIL] 页面文本匹配失败关键词 '" + keyword + "'");
-            _step_log(log_path, task, "verify_publish_failed", "ok", "",
-                      {{"method", "failure_text_keyword"}, {"keyword", keyword}, {"url", current_url},
-                       {"waited_s", waited}});
-            evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "verify-failed", &log_path, &task));
-            return TaskStatus::FAILED;
+            return decided(TaskStatus::FAILED, "verify_publish_failed",
+                           {{"method", "failure_text_keyword"}, {"keyword", keyword}, {"url", current_url},
+                            {"waited_s", waited}},
+                           "verify-failed");
         }
 
-        const auto& disappear = PUBLISH_FORM_DISAPPEAR_SELECTORS();
-        const auto& appear = PUBLISH_SUCCESS_APPEAR_SELECTORS();
-        const bool form_disappeared = std::none_of(disappear.begin(), disappear.end(), visible_now);
-        const bool success_appeared = !appear.empty() && std::any_of(appear.begin(), appear.end(), visible_now);
-        if (form_disappeared && (success_appeared || appear.empty())) {
-            const std::string level = appear.empty() ? "weak" : "strong";
-            if (level == "strong" || waited >= 6) {
-                if (std::none_of(COVERING_DIALOGS.begin(), COVERING_DIALOGS.end(), visible_now)) {
-                    _say("  [OK] DOM元素确认发布成功（" + level + ": form_disappeared=" + flag_text(form_disappeared) +
-                         ", success_appeared=" + flag_text(success_appeared) + "）");
+        if (clicked) {
+            const bool error_page = lower_url.rfind("chrome-error://", 0) == 0;
+            if (video_selected) {
+                for (const auto& keyword : PUBLISH_SUCCESS_URL_KEYWORDS()) {
+                    if (keyword.empty() || !contains(lower_url, ascii_lower(keyword))) continue;
+                    _say("  [OK] URL匹配成功关键词 '" + keyword + "' → " + current_url);
                     return decided(TaskStatus::PUBLISHED, "verify_publish_success",
-                                   {{"method", "dom_element_check"},
-                                    {"confirm_level", level},
-                                    {"form_disappeared", form_disappeared},
-                                    {"success_appeared", success_appeared},
-                                    {"url", current_url},
+                                   {{"method", "url_keyword"}, {"keyword", keyword}, {"url", current_url},
                                     {"waited_s", waited}},
                                    "verify-published");
                 }
-                if (waited % 9 == 0)
-                    _say("  [等待] 发布按钮不可见（可能被弹窗遮挡）... (" + std::to_string(waited) + "/" +
-                         std::to_string(timeout) + "s)");
             }
-        }
+            for (const auto& keyword : PUBLISH_SUCCESS_TEXT_KEYWORDS()) {
+                if (keyword.empty() || !contains(page_text, keyword)) continue;
+                _say("  [OK] 页面文本匹配成功关键词 '" + keyword + "'");
+                return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                               {{"method", "text_keyword"}, {"keyword", keyword}, {"url", current_url},
+                                {"waited_s", waited}},
+                               "verify-published");
+            }
 
-        const bool left_form =
-            !url_before.empty() && !current_url.empty() && url_before != current_url &&
-            std::none_of(FORM_ADDRESS_FRAGMENTS.begin(), FORM_ADDRESS_FRAGMENTS.end(),
-                         [&](const std::string& fragment) { return contains(lower_url, fragment); });
-        if (left_form) {
-            _say("  [OK] URL离开发布表单页 → " + current_url);
-            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
-                           {{"method", "url_left_form"}, {"url_before", url_before}, {"url_after", current_url},
-                            {"waited_s", waited}},
-                           "verify-published");
+            // The browser's own error page has no form either; it proves nothing.
+            if (video_selected && !error_page) {
+                const auto& disappear = PUBLISH_FORM_DISAPPEAR_SELECTORS();
+                const auto& appear = PUBLISH_SUCCESS_APPEAR_SELECTORS();
+                const bool form_disappeared = std::none_of(disappear.begin(), disappear.end(), visible_now);
+                const bool success_appeared =
+                    !appear.empty() && std::any_of(appear.begin(), appear.end(), visible_now);
+                if (form_disappeared && (success_appeared || appear.empty())) {
+                    const std::string level = appear.empty() ? "weak" : "strong";
+                    if (level == "strong" || waited >= 6) {
+                        if (std::none_of(COVERING_DIALOGS.begin(), COVERING_DIALOGS.end(), visible_now)) {
+                            _say("  [OK] DOM元素确认发布成功（" + level + ": form_disappeared=" +
+                                 flag_text(form_disappeared) + ", success_appeared=" + flag_text(success_appeared) +
+                                 "）");
+                            return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                                           {{"method", "dom_element_check"},
+                                            {"confirm_level", level},
+                                            {"form_disappeared", form_disappeared},
+                                            {"success_appeared", success_appeared},
+                                            {"url", current_url},
+                                            {"waited_s", waited}},
+                                           "verify-published");
+                        }
+                        if (waited % 9 == 0)
+                            _say("  [等待] 发布按钮不可见（可能被弹窗遮挡）... (" + std::to_string(waited) + "/" +
+                                 std::to_string(timeout) + "s)");
+                    }
+                }
+
+                const bool left_form =
+                    !url_before.empty() && !current_url.empty() && url_before != current_url &&
+                    std::none_of(FORM_ADDRESS_FRAGMENTS.begin(), FORM_ADDRESS_FRAGMENTS.end(),
+                                 [&](const std::string& fragment) { return contains(lower_url, fragment); });
+                if (left_form) {
+                    _say("  [OK] URL离开发布表单页 → " + current_url);
+                    return decided(TaskStatus::PUBLISHED, "verify_publish_success",
+                                   {{"method", "url_left_form"}, {"url_before", url_before}, {"url_after", current_url},
+                                    {"waited_s", waited}},
+                                   "verify-published");
+                }
+            }
         }
         if (waited % 9 == 0)
             _say("  [等待] 验证中... (" + std::to_string(waited) + "/" + std::to_string(timeout) + "s)");
@@ -242,8 +273,13 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
     // A cancellable run (the desktop worker) never waits on the terminal: a
     // read of standard input cannot be interrupted, so a stop would hang.
     if (!input.is_interactive() || cancellation() != nullptr) {
+        // A success text on a page this run never published from is not its
+        // success: without a click the answer is left to a person.
+        const bool clicked = _publish_was_clicked();
         _say("Non-interactive mode: auto-detecting publish result (30s)...");
-        if (_last_page) {
+        if (_last_page && !clicked)
+            _say("Auto-detect skipped: no publish button was clicked in this run, defaulting to WAITING_USER");
+        if (_last_page && clicked) {
             for (int attempt = 0; attempt < 10; ++attempt) {
                 _pause(*_last_page, 3000);
                 std::string url;
@@ -265,7 +301,7 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
             _say("Auto-detect timeout, defaulting to WAITING_USER");
         }
         _step_log(log_path, task, "manual_result_auto", "waiting_user", "",
-                  {{"choice", "3"}, {"reason", "non-interactive"}});
+                  {{"choice", "3"}, {"reason", "non-interactive"}, {"publish_clicked", clicked}});
         return TaskStatus::WAITING_USER;
     }
 
@@ -290,6 +326,13 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
 
 std::string BilibiliBrowserAdapter::_manual_result_message(TaskStatus outcome, const fs::path& log_path,
                                                            const fs::path& screenshot_dir) {
+    const std::string evidence_note =
+        " Step log: " + path_text(log_path) + ". Screenshots: " + path_text(screenshot_dir) + ".";
+    if (_login_lost_during_verification() && outcome == TaskStatus::WAITING_USER)
+        return _platform_name() +
+               " 登录已失效：验证发布结果时页面转到了登录页，无法确认稿件是否已发布。请重新登录，"
+               "在创作中心确认稿件状态后再重新运行此任务。" +
+               evidence_note;
     std::string prefix;
     switch (outcome) {
         case TaskStatus::PUBLISHED: prefix = "Manual result recorded: published."; break;
@@ -298,7 +341,10 @@ std::string BilibiliBrowserAdapter::_manual_result_message(TaskStatus outcome, c
         default:
             prefix = "Manual result recorded: still waiting for user action, SMS verification, or final confirmation.";
     }
-    return prefix + " Step log: " + path_text(log_path) + ". Screenshots: " + path_text(screenshot_dir) + ".";
+    if (_video_selection_failed())
+        prefix += " No video was selected (the video upload failed), so the platform did not receive this run's "
+                  "video; check the video file and the upload page, then run the task again.";
+    return prefix + evidence_note;
 }
 
 PublishResult BilibiliBrowserAdapter::_failed_result(const std::exception& error, const std::string& step, Page* page,

@@ -378,8 +378,27 @@ std::string BilibiliBrowserAdapter::_screenshot(Page& page, const fs::path& scre
 
 void BilibiliBrowserAdapter::_step_log(const fs::path& log_path, const PublishTask& task, const std::string& event,
                                        const std::string& status, const std::string& message, const Json& data) {
+    // Every path that clicks, fails to hand over the video or loses the login
+    // writes its event here, also in subclasses, so the flags follow the log.
+    if (event == "run_started") {
+        publish_clicked_ = false;
+        video_selection_failed_ = false;
+        login_lost_ = false;
+    } else if (event == "final_publish_clicked") {
+        publish_clicked_ = true;
+    } else if (event == "video_upload_failed") {
+        video_selection_failed_ = true;
+    } else if (event == "verify_login_lost") {
+        login_lost_ = true;
+    }
     append_jsonl(log_path, step_record(task.task_id, to_text(task.platform), event, status, message, data));
 }
+
+bool BilibiliBrowserAdapter::_publish_was_clicked() const { return publish_clicked_; }
+
+bool BilibiliBrowserAdapter::_video_selection_failed() const { return video_selection_failed_; }
+
+bool BilibiliBrowserAdapter::_login_lost_during_verification() const { return login_lost_; }
 
 std::string BilibiliBrowserAdapter::_safe_task_id(const std::string& task_id) { return safe_task_id(task_id); }
 
