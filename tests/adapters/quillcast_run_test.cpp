@@ -4,55 +4,29 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include "core/local_paths.h"
+#include "quillcast_process.h"
 #include "site_run.h"
 
 namespace qc {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandOutcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using testing::CommandOutcome;
+using testing::run_quillcast;
 
 class QuillcastRunTest : public testing::SiteRunTest {
 protected:
-    // Runs the executable with the test's environment (workspace, browser
-    // switches, time scale); stdin is closed, so the run is non-interactive.
-    CommandOutcome quillcast(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-        EXPECT_TRUE(process.waitForFinished(240000)) << "quillcast did not finish";
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    }
-
     void create_task(const std::string& task_id, const std::string& platform, const fs::path& video) {
-        CommandOutcome created = quillcast({"create-task", "--platform", QString::fromStdString(platform), "--task-id",
+        CommandOutcome created = run_quillcast({"create-task", "--platform", QString::fromStdString(platform), "--task-id",
                                             QString::fromStdString(task_id), "--video",
                                             QString::fromStdString(video.string()), "--title", "第2集 雨夜的车站",
                                             "--description", "站台上的灯\n照着回家的人", "--tag", "雨夜", "--tag",
                                             "#车站", "--json"});
         ASSERT_EQ(created.exit_code, 0) << created.out << created.err;
-    }
-
-    // The JSON object the command printed last (progress lines come before it).
-    static Json printed_result(const std::string& out) {
-        size_t start = out.rfind("\n{");
-        start = start == std::string::npos ? out.find('{') : start + 1;
-        if (start == std::string::npos) return nullptr;
-        return Json::parse(out.substr(start), nullptr, false);
     }
 };
 
@@ -61,7 +35,7 @@ TEST_F(QuillcastRunTest, RunPublishesAStoredTaskAndRecordsItsEvidence) {
     PublishTask task = make_task("unused", "videos");
     create_task("cli-bili-1", "bilibili", task.video_path);
 
-    CommandOutcome run = quillcast({"run", "--task-id", "cli-bili-1", "--adapter", "bilibili-browser", "--json"});
+    CommandOutcome run = run_quillcast({"run", "--task-id", "cli-bili-1", "--adapter", "bilibili-browser", "--json"});
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -71,7 +45,7 @@ TEST_F(QuillcastRunTest, RunPublishesAStoredTaskAndRecordsItsEvidence) {
     EXPECT_EQ(submissions[0]["tags"], Json::array({"雨夜", "车站"}));
 
     Json stored = read_json_file(workspace_ / "results" / "cli-bili-1.result.json");
-    EXPECT_EQ(printed_result(run.out), stored);
+    EXPECT_EQ(testing::last_printed_json(run.out), stored);
     EXPECT_EQ(stored["status"], "published");
     EXPECT_EQ(stored["evidence_dir"], path_text(workspace_ / "evidence" / "cli-bili-1"));
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "cli-bili-1.json")["status"], "published");
@@ -93,7 +67,7 @@ TEST_F(QuillcastRunTest, UndecidedOutcomeExitsWaitingForTheUser) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "none"}});
     create_task("cli-bili-2", "bilibili", make_task("unused").video_path);
 
-    CommandOutcome run = quillcast({"run", "--task-id", "cli-bili-2", "--adapter", "bilibili-browser", "--json"});
+    CommandOutcome run = run_quillcast({"run", "--task-id", "cli-bili-2", "--adapter", "bilibili-browser", "--json"});
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_NE(run.out.find("Non-interactive mode: auto-detecting publish result (30s)..."), std::string::npos);
@@ -103,7 +77,7 @@ TEST_F(QuillcastRunTest, UndecidedOutcomeExitsWaitingForTheUser) {
 TEST_F(QuillcastRunTest, TaskOfAnotherPlatformIsRefusedWithoutABrowser) {
     create_task("cli-douyin-1", "douyin", make_task("unused").video_path);
 
-    CommandOutcome run = quillcast({"run", "--task-id", "cli-douyin-1", "--adapter", "bilibili-browser", "--json"});
+    CommandOutcome run = run_quillcast({"run", "--task-id", "cli-douyin-1", "--adapter", "bilibili-browser", "--json"});
 
     EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     Json stored = read_json_file(workspace_ / "results" / "cli-douyin-1.result.json");
