@@ -153,6 +153,18 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
             return false;
         }
     };
+    // The browser's own error page after a failed navigation: its document
+    // is chrome-error://, while the address may still read as the one that failed.
+    auto browser_error_page = [&](const std::string& lower_url) {
+        if (lower_url.rfind("chrome-error://", 0) == 0) return true;
+        try {
+            Json href = page.evaluate("location.href");
+            return href.is_string() && href.get<std::string>().rfind("chrome-error://", 0) == 0;
+        } catch (const std::exception&) {
+            _check_cancelled();
+            return false;
+        }
+    };
     auto decided = [&](TaskStatus status, const std::string& event, Json data, const std::string& suffix) {
         _step_log(log_path, task, event, status == TaskStatus::WAITING_USER ? "waiting_user" : "ok", "", data);
         evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, suffix, &log_path, &task));
@@ -186,7 +198,7 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
         }
 
         if (clicked) {
-            const bool error_page = lower_url.rfind("chrome-error://", 0) == 0;
+            const bool error_page = browser_error_page(lower_url);
             if (video_selected) {
                 for (const auto& keyword : PUBLISH_SUCCESS_URL_KEYWORDS()) {
                     if (keyword.empty() || !contains(lower_url, ascii_lower(keyword))) continue;

@@ -74,6 +74,9 @@ const OutcomeCase OUTCOMES[] = {
     // A refusal beside a list of earlier works that read "投稿成功": the failure wins.
     {"failure_beside_earlier_success", {{"outcome", "failure_with_history"}}, TaskStatus::FAILED, 4,
      "verify_publish_failed", "", true, 1, "Manual result recorded: failed or abandoned."},
+    // The browser's error page has no form and a new address, yet proves nothing.
+    {"network_error_after_click", {{"outcome", "network_error"}}, TaskStatus::WAITING_USER, 3, "manual_result_auto",
+     "", true, 1, STILL_WAITING},
     {"nothing_shown", {{"outcome", "none"}}, TaskStatus::WAITING_USER, 3, "manual_result_auto", "", true, 1,
      STILL_WAITING},
     // No form, nothing to click; an old notice reads "稿件投递成功".
