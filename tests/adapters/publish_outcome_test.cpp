@@ -180,7 +180,12 @@ TEST_P(PublishOutcomeTest, RunEndsAsThePageWarrants) {
         EXPECT_EQ(decided["method"], row.method);
     }
     EXPECT_EQ(has_event(records, "final_publish_clicked"), row.clicked);
-    EXPECT_EQ(has_event(records, "final_publish_not_found"), !row.clicked);
+    // A click whose after-click screenshot fails on a navigating page also
+    // tries the text methods, which may then find nothing: only a run without
+    // any click must say so.
+    if (!row.clicked) {
+        EXPECT_TRUE(has_event(records, "final_publish_not_found"));
+    }
     if (row.status == TaskStatus::WAITING_USER && std::string(row.deciding_event) == "verify_login_lost") {
         EXPECT_FALSE(has_event(records, "verify_publish_timeout"));
         EXPECT_EQ(run.out.find("Manual result:"), std::string::npos) << "a lost login asks no question";
