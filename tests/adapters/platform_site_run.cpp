@@ -1,6 +1,8 @@
 #include "platform_site_run.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 #include "core/local_paths.h"
 
@@ -19,6 +21,30 @@ void PlatformSiteRun::SetUp() {
     write_file_atomic(workspace_ / "config" / "config.json", stored_json_text(config));
 }
 
+void PlatformSiteRun::TearDown() {
+    if (scanner_.joinable()) scanner_.join();
+    SiteRunTest::TearDown();
+}
+
+void PlatformSiteRun::scan_qr_when_asked(Json scenario, const fs::path& log) {
+    scenario["qr_scan_when_asked"] = true;
+    site_->set_scenario(scenario);
+    scanner_ = std::thread([this, scenario, log]() mutable {
+        for (int attempt = 0; attempt < 4800; ++attempt) {
+            std::ifstream in(log);
+            std::string line;
+            while (std::getline(in, line)) {
+                Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
+                if (record.is_discarded() || record.value("event", "") != "login_required") continue;
+                scenario["qr_scan_now"] = true;
+                site_->set_scenario(scenario);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
 PublishTask PlatformSiteRun::make_platform_task(const std::string& task_id, const std::string& folder) {
     PublishTask task = make_task(task_id, folder);
     task.platform = platform_;
@@ -33,13 +59,23 @@ void PlatformSiteRun::create_task(const PublishTask& task) {
         args.push_back("--tag");
         args.push_back(tag);
     }
-    CliOutcome created = cli_.run(args, {{"PUBLISHER_LOCAL_HOME", workspace_.string()}});
+    CliOutcome created = quillcast(args);
     ASSERT_EQ(created.exit_code, 0) << created.out << created.err;
 }
 
+CliOutcome PlatformSiteRun::quillcast(const std::vector<std::string>& args) {
+    return cli_.run(args, {{"PUBLISHER_LOCAL_HOME", workspace_.string()}}, 240000);
+}
+
 CliOutcome PlatformSiteRun::run_task(const std::string& task_id, const std::string& adapter) {
-    return cli_.run({"run", "--task-id", task_id, "--adapter", adapter, "--json"},
-                    {{"PUBLISHER_LOCAL_HOME", workspace_.string()}}, 240000);
+    return quillcast({"run", "--task-id", task_id, "--adapter", adapter, "--json"});
+}
+
+Json PlatformSiteRun::printed_json(const std::string& out) {
+    size_t start = out.rfind("\n{");
+    start = start == std::string::npos ? out.find('{') : start + 1;
+    if (start == std::string::npos) return nullptr;
+    return Json::parse(out.substr(start), nullptr, false);
 }
 
 fs::path PlatformSiteRun::step_log(const std::string& task_id, bool in_videos_folder) const {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -19,6 +20,7 @@ protected:
     PlatformSiteRun(std::string site, PublishPlatform platform, std::string upload_url);
 
     void SetUp() override;
+    void TearDown() override;
 
     // A task of this platform whose video lies in <workspace>/<folder>/clip.mp4.
     PublishTask make_platform_task(const std::string& task_id, const std::string& folder = "clips");
@@ -26,9 +28,13 @@ protected:
     // Stores `task` with `quillcast create-task`.
     void create_task(const PublishTask& task);
 
-    // `quillcast run --task-id ID --adapter ADAPTER --json` in the test's
-    // workspace, with standard input closed (non-interactive).
+    // `quillcast ARGS` in the test's workspace, with standard input closed
+    // (non-interactive).
+    CliOutcome quillcast(const std::vector<std::string>& args);
+    // `quillcast run --task-id ID --adapter ADAPTER --json`.
     CliOutcome run_task(const std::string& task_id, const std::string& adapter);
+    // The JSON document a command printed last (progress lines come before it).
+    static Json printed_json(const std::string& out);
 
     // The step log of a task: under the workspace's platform folder for a
     // video in "videos", the shared log folder otherwise.
@@ -37,6 +43,11 @@ protected:
     // The stored task and result records.
     Json stored_task(const std::string& task_id) const;
     Json stored_result(const std::string& task_id) const;
+
+    // Sets `scenario` (with "qr_scan_when_asked") and lets the user scan the
+    // QR code as soon as `log` shows the event `login_required`: the
+    // scenario then gains "qr_scan_now".
+    void scan_qr_when_asked(Json scenario, const std::filesystem::path& log);
 
     // All records of one event, in order.
     static std::vector<Json> all_events(const std::vector<Json>& records, const std::string& event);
@@ -47,6 +58,7 @@ protected:
 
 private:
     CliWorkspace cli_;
+    std::thread scanner_;
 };
 
 }  // namespace qc::testing

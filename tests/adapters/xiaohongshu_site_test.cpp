@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,9 @@ TEST_F(XiaohongshuSiteTest, ReachesThePublishPageFromTheHomePageAndPublishesTheE
 TEST_F(XiaohongshuSiteTest, FreshProfileLogsInDuringTheWaitThenReopensThePublishPage) {
     // Every fresh load of the publish address leads to the home page, also
     // the one after the login.
-    site_->set_scenario({{"qr_scan_after_ms", 2500}, {"outcome", "success"}, {"first_visit_redirect", "always"}});
     PublishTask task = make_platform_task("xhs-qr", "videos");
     create_task(task);
+    scan_qr_when_asked({{"outcome", "success"}, {"first_visit_redirect", "always"}}, step_log("xhs-qr", true));
 
     auto run = run_task("xhs-qr", "xiaohongshu-browser");
 
@@ -191,6 +192,28 @@ TEST_F(XiaohongshuSiteTest, MissingPublishFunctionFallsBackToTheCoordinateClick)
     EXPECT_TRUE(all_events(records, "retry_onPublish_after_popup").empty());
     EXPECT_EQ(first_event(records, "final_publish_clicked")["method"], "coordinate_click_right");
     EXPECT_EQ(site_->records("submission").size(), 1u);
+}
+
+// The read-only page check finds the video input, the title field (present
+// before the upload, shown after it) and the publish component.
+TEST_F(XiaohongshuSiteTest, PageCheckFindsThePublishPagesTables) {
+    site_->set_scenario({{"logged_in", true}, {"first_visit_redirect", false}});
+
+    auto check = quillcast({"check-page", "--platform", "xiaohongshu", "--json"});
+
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    Json record = printed_json(check.out);
+    EXPECT_EQ(record["status"], "ok");
+    EXPECT_EQ(record["upload_url"], SIM_XIAOHONGSHU_UPLOAD_URL);
+    EXPECT_EQ(record["broken_tables"], Json::array());
+    std::map<std::string, Json> chosen;
+    for (const auto& table : record["tables"]) chosen[table["name"]] = table["chosen"];
+    EXPECT_EQ(chosen["VIDEO_INPUT_SELECTORS"], ".upload-input");
+    EXPECT_EQ(chosen["TITLE_SELECTORS"], ".d-input-wrapper .d-input input");
+    EXPECT_EQ(chosen["PUBLISH_BUTTON_SELECTORS"], "xhs-publish-btn");
+    auto events = site_->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "upload_done"), 0);
+    EXPECT_TRUE(site_->records("submission").empty());
 }
 
 // ---- text rules ----
