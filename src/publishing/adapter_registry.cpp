@@ -8,6 +8,7 @@
 #include "adapters/douyin_browser.h"
 #include "adapters/kuaishou_browser.h"
 #include "adapters/platform_dry_run.h"
+#include "adapters/wechat_channels_browser.h"
 #include "adapters/xiaohongshu_browser.h"
 #include "core/errors.h"
 
@@ -30,6 +31,7 @@ const std::map<std::string, Factory>& factories() {
         {"douyin-browser", factory<DouyinBrowserAdapter>()},
         {"kuaishou-browser", factory<KuaishouBrowserAdapter>()},
         {"xiaohongshu-browser", factory<XiaohongshuBrowserAdapter>()},
+        {"wechat-channels-browser", factory<WechatChannelsBrowserAdapter>()},
     };
     return table;
 }
