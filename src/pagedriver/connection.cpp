@@ -1,5 +1,6 @@
 #include "pagedriver/connection.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "pagedriver/errors.h"
@@ -33,6 +34,12 @@ void Connection::write(int id, const std::string& method, const Json& params, co
 
 Connection::Json Connection::send(const std::string& method, const Json& params, const std::string& session,
                                   int timeout_ms) {
+    return *send_unless(method, params, session, timeout_ms, nullptr);
+}
+
+std::optional<Connection::Json> Connection::send_unless(const std::string& method, const Json& params,
+                                                        const std::string& session, int timeout_ms,
+                                                        const std::function<bool()>& abandon) {
     auto pending = std::make_shared<Pending>();
     int id;
     {
@@ -42,16 +49,37 @@ Connection::Json Connection::send(const std::string& method, const Json& params,
         pending_[id] = pending;
     }
     write(id, method, params, session);
+    return wait_for_reply(id, pending, method, timeout_ms, abandon);
+}
+
+std::optional<Connection::Json> Connection::wait_for_reply(int id, const std::shared_ptr<Pending>& pending,
+                                                           const std::string& method, int timeout_ms,
+                                                           const std::function<bool()>& abandon) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    // Without abandon() one wait covers the whole time; with it the wait is
+    // cut into slices so that the question is asked without our lock held.
+    const auto slice = abandon ? std::chrono::milliseconds(25) : std::chrono::milliseconds(std::max(timeout_ms, 0));
     std::unique_lock lock(mutex_);
-    bool replied = changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)),
-                                     [&] { return pending->done || closed_; });
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        if (pending->done || closed_ || now >= end) break;
+        changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(slice, end - now),
+                          [&] { return pending->done || closed_; });
+        if (pending->done || closed_ || !abandon) continue;
+        lock.unlock();
+        bool give_up = abandon();
+        lock.lock();
+        if (give_up && !pending->done) {
+            pending_.erase(id);
+            return std::nullopt;
+        }
+    }
     pending_.erase(id);
     if (pending->done) {
         if (pending->failed) throw ProtocolError(method + ": " + pending->error);
         return std::move(pending->result);
     }
     if (closed_) throw BrowserClosedError(close_reason_);
-    (void)replied;
     throw TimeoutError(method + ": no answer from the browser within " + std::to_string(timeout_ms) + " ms");
 }
 

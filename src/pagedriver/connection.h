@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,12 @@ public:
     // or becomes closed.
     Json send(const std::string& method, const Json& params = Json::object(),
               const std::string& session = {}, int timeout_ms = 30000);
+
+    // Like send(), but gives up waiting (returning nothing) as soon as
+    // abandon() answers true; it is asked every few milliseconds, outside the
+    // connection's lock. A late reply is dropped.
+    std::optional<Json> send_unless(const std::string& method, const Json& params, const std::string& session,
+                                    int timeout_ms, const std::function<bool()>& abandon);
 
     // Sends a command without waiting; its reply is dropped.
     void post(const std::string& method, const Json& params = Json::object(), const std::string& session = {});
@@ -58,6 +65,8 @@ public:
 private:
     struct Pending;
     int next_id();
+    std::optional<Json> wait_for_reply(int id, const std::shared_ptr<Pending>& pending, const std::string& method,
+                                       int timeout_ms, const std::function<bool()>& abandon);
     void on_message(const std::string& text);
     void on_transport_closed(const std::string& reason);
     void write(int id, const std::string& method, const Json& params, const std::string& session);

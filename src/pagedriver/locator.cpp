@@ -9,15 +9,19 @@ namespace pagedriver {
 
 namespace {
 
-// Immediate engine calls retry a few times when a navigation replaced the
-// document under them.
+// Immediate engine calls answer from the page as it is; while the page
+// changes documents they wait for the new one (within the default time-out).
 nlohmann::json call_now(PageSession& session, const std::string& operation, const nlohmann::json& args,
                         const std::string& what) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (auto answer = session.call_engine(operation, args, kDefaultTimeoutMs)) return *answer;
-        session.sleep(50);
+    Deadline deadline(kDefaultTimeoutMs);
+    for (;;) {
+        if (auto answer = session.call_engine(operation, args, std::max(deadline.remaining(), 1000))) return *answer;
+        if (deadline.expired())
+            throw TimeoutError(what + ": Timeout " + std::to_string(kDefaultTimeoutMs) +
+                               "ms exceeded: the page kept navigating");
+        session.wait_for_load_state(LoadState::DomContentLoaded, std::min(deadline.remaining(), 1000));
+        session.sleep(std::min(20, deadline.remaining()));
     }
-    throw Error(what + ": the page kept navigating; try again when it has loaded");
 }
 
 }  // namespace

@@ -26,10 +26,18 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Navigates and waits for the DOMContentLoaded event of the new document.
-    // Throws NavigationError when the browser reports a network error and
-    // TimeoutError after timeout_ms.
-    void goto_url(const std::string& url, int timeout_ms = kDefaultTimeoutMs);
+    // Navigates and returns once the page's current document has reached
+    // wait_until: the new document, or whichever document replaced it on the
+    // way (server redirects, script redirects, meta refresh). Throws
+    // NavigationError with the browser's reason when the address cannot be
+    // loaded and TimeoutError after timeout_ms.
+    void goto_url(const std::string& url, int timeout_ms = kDefaultTimeoutMs,
+                  LoadState wait_until = LoadState::DomContentLoaded);
+
+    // Waits until no navigation is under way and the current document has
+    // reached state; returns at once when it already has. TimeoutError after
+    // timeout_ms.
+    void wait_for_load_state(LoadState state = LoadState::Load, int timeout_ms = kDefaultTimeoutMs);
 
     // Waits a fixed time (still fails at once when the browser is closed).
     void wait_for_timeout(int ms);
@@ -42,12 +50,15 @@ public:
     // value as JSON (undefined becomes null; promises are awaited). When the
     // script is a function ("() => ...", "function () {...}"), it is called,
     // with arg as its one argument in the second form.
-    // Throws EvaluationError when the script throws.
+    // Throws EvaluationError when the script throws. A script whose document
+    // is replaced under it (the page navigated) runs again on the new one.
     nlohmann::json evaluate(const std::string& script);
     nlohmann::json evaluate(const std::string& script, const nlohmann::json& arg);
 
     // Writes a PNG of the visible viewport to path (folders are created).
-    void screenshot(const std::filesystem::path& path);
+    // While the page changes documents it waits for the new one to load and
+    // paint; TimeoutError after timeout_ms.
+    void screenshot(const std::filesystem::path& path, int timeout_ms = kDefaultTimeoutMs);
 
     Keyboard& keyboard();
     Mouse& mouse();
@@ -71,6 +82,7 @@ public:
 
 private:
     friend class BrowserContext;
+    nlohmann::json evaluate_expression(const std::string& expression);
     Page(BrowserContext& context, std::shared_ptr<PageSession> session);
 
     BrowserContext& context_;

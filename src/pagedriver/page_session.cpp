@@ -11,13 +11,6 @@ namespace {
 
 const char* const kWorldName = "__pagedriver_utility__";
 
-bool is_lost_context(const std::string& message) {
-    return message.find("Cannot find context") != std::string::npos ||
-           message.find("Execution context was destroyed") != std::string::npos ||
-           message.find("Cannot find default execution context") != std::string::npos ||
-           message.find("Inspected target navigated or closed") != std::string::npos;
-}
-
 std::string exception_text(const nlohmann::json& details) {
     if (details.contains("exception")) {
         const auto& exception = details["exception"];
@@ -29,6 +22,14 @@ std::string exception_text(const nlohmann::json& details) {
 }
 
 }  // namespace
+
+bool is_lost_context(const std::string& message) {
+    for (const char* text : {"Cannot find context", "Execution context was destroyed",
+                             "Cannot find default execution context", "Inspected target navigated or closed",
+                             "Not attached to an active page"})
+        if (message.find(text) != std::string::npos) return true;
+    return false;
+}
 
 [[noreturn]] void throw_script_error(const nlohmann::json& details, const std::string& what) {
     std::string text = exception_text(details);
@@ -56,12 +57,33 @@ void PageSession::initialize(const Viewport& viewport) {
     post("Runtime.runIfWaitingForDebugger");
 }
 
+namespace {
+
+// Navigations that replace the document (the others change only the address).
+bool replaces_document(const std::string& navigation_type) {
+    return navigation_type != "sameDocument" && navigation_type != "historySameDocument";
+}
+
+const char* lifecycle_name(LoadState state) { return state == LoadState::Load ? "load" : "DOMContentLoaded"; }
+
+}  // namespace
+
 void PageSession::on_event(const std::string& method, const Json& params) {
     if (method == "Page.lifecycleEvent") {
-        if (params.value("name", "") != "DOMContentLoaded" || params.value("frameId", "") != target_id_) return;
+        on_lifecycle_event(params);
+    } else if (method == "Page.frameNavigated") {
+        const Json& frame = params.value("frame", Json::object());
+        if (frame.contains("parentId") || frame.value("id", "") != target_id_) return;
+        commit_document(frame.value("loaderId", ""));
+    } else if (method == "Page.frameStartedNavigating") {
+        if (params.value("frameId", "") != target_id_ || !replaces_document(params.value("navigationType", ""))) return;
         std::lock_guard lock(mutex_);
-        if (loaded_documents_.size() > 200) loaded_documents_.clear();
-        loaded_documents_.insert(params.value("loaderId", ""));
+        navigation_under_way_ = true;
+        changed_.notify_all();
+    } else if (method == "Page.frameStoppedLoading") {
+        if (params.value("frameId", "") != target_id_) return;
+        std::lock_guard lock(mutex_);
+        navigation_under_way_ = false;
         changed_.notify_all();
     } else if (method == "Runtime.executionContextsCleared") {
         forget_utility_context();
@@ -78,15 +100,106 @@ void PageSession::on_event(const std::string& method, const Json& params) {
     }
 }
 
+void PageSession::on_lifecycle_event(const Json& params) {
+    if (params.value("frameId", "") != target_id_) return;
+    std::string name = params.value("name", "");
+    std::string loader = params.value("loaderId", "");
+    // "init" opens every new document; "commit" the first blank one.
+    if (name == "init" || name == "commit") {
+        commit_document(loader);
+        return;
+    }
+    {
+        // A document whose commit was not reported (a new tab's first
+        // navigation sometimes goes without) is known by its first state.
+        // Late states of a document already replaced are dropped.
+        std::lock_guard lock(mutex_);
+        if (loader.empty() || (loader != document_loader_ && committed_loaders_.count(loader) > 0)) return;
+    }
+    commit_document(loader);
+    std::lock_guard lock(mutex_);
+    if (loader != document_loader_) return;
+    document_states_.insert(name);
+    changed_.notify_all();
+}
+
+void PageSession::commit_document(const std::string& loader_id) {
+    std::lock_guard lock(mutex_);
+    if (loader_id.empty() || loader_id == document_loader_) return;
+    document_loader_ = loader_id;
+    document_states_.clear();
+    ++document_serial_;
+    if (committed_loaders_.size() > 200) committed_loaders_.clear();
+    committed_loaders_.insert(loader_id);
+    navigation_under_way_ = false;
+    changed_.notify_all();
+}
+
+bool PageSession::document_reached(LoadState state) const {
+    return !navigation_under_way_ && (document_loader_.empty() || document_states_.count(lifecycle_name(state)) > 0);
+}
+
+std::uint64_t PageSession::document_serial() const {
+    std::lock_guard lock(mutex_);
+    return document_serial_;
+}
+
+bool PageSession::wait_until(const std::function<bool()>& reached, int timeout_ms) {
+    std::unique_lock lock(mutex_);
+    // The connection's state is read without our lock (it takes its own).
+    auto give_up = [&] { return closed_; };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    while (!reached() && !give_up()) {
+        if (changed_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)),
+                                [&] { return reached() || give_up(); }))
+            break;
+        if (std::chrono::steady_clock::now() >= end) break;
+        lock.unlock();
+        bool browser_gone = connection_->closed();
+        lock.lock();
+        if (browser_gone) break;
+    }
+    bool result = reached();
+    lock.unlock();
+    check_open();
+    return result;
+}
+
+bool PageSession::wait_for_navigation(const std::string& loader_id, std::uint64_t since, LoadState state,
+                                      int timeout_ms) {
+    return wait_until(
+        [&] {
+            bool committed = committed_loaders_.count(loader_id) > 0;
+            bool replaced = document_serial_ > since && !navigation_under_way_;
+            return (committed || replaced) && document_reached(state);
+        },
+        timeout_ms);
+}
+
+bool PageSession::wait_for_load_state(LoadState state, int timeout_ms) {
+    return wait_until([&] { return document_reached(state); }, timeout_ms);
+}
+
+std::string PageSession::navigation_status(LoadState state) const {
+    std::lock_guard lock(mutex_);
+    if (navigation_under_way_) return "a navigation of the page is still under way";
+    return "the page's document has not reached \"" + load_state_name(state) + "\"";
+}
+
 void PageSession::forget_utility_context(std::optional<int> only_id) {
     std::lock_guard lock(mutex_);
     if (!only_id || *only_id == utility_context_id_) utility_context_id_ = 0;
 }
 
 PageSession::Json PageSession::send(const std::string& method, const Json& params, int timeout_ms) {
+    return *send_unless(method, params, timeout_ms, nullptr);
+}
+
+std::optional<PageSession::Json> PageSession::send_unless(const std::string& method, const Json& params,
+                                                          int timeout_ms, const std::function<bool()>& abandon) {
     check_open();
     try {
-        return connection_->send(method, params, session_id_, timeout_ms);
+        return connection_->send_unless(method, params, session_id_, timeout_ms, abandon);
     } catch (const ProtocolError& error) {
         check_open();
         std::string text = error.what();
@@ -103,21 +216,12 @@ void PageSession::post(const std::string& method, const Json& params) {
     connection_->post(method, params, session_id_);
 }
 
-bool PageSession::wait_for_dom_content_loaded(const std::string& loader_id, int timeout_ms) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
-        return closed_ || loaded_documents_.count(loader_id) > 0 || connection_->closed();
-    });
-    bool loaded = loaded_documents_.count(loader_id) > 0;
-    lock.unlock();
-    check_open();
-    return loaded;
-}
-
 int PageSession::utility_context(int timeout_ms) {
+    std::uint64_t serial;
     {
         std::lock_guard lock(mutex_);
         if (utility_context_id_ != 0) return utility_context_id_;
+        serial = document_serial_;
     }
     Json world = send("Page.createIsolatedWorld",
                       {{"frameId", target_id_}, {"worldName", kWorldName}, {"grantUniveralAccess", true}},
@@ -128,7 +232,9 @@ int PageSession::utility_context(int timeout_ms) {
                           timeout_ms);
     if (installed.contains("exceptionDetails")) throw_script_error(installed["exceptionDetails"], "selector engine");
     std::lock_guard lock(mutex_);
-    utility_context_id_ = id;
+    // A world made while the page changed documents may already be gone; it
+    // is used for this call only, and the next call makes a fresh one.
+    if (serial == document_serial_) utility_context_id_ = id;
     return id;
 }
 

@@ -4,6 +4,8 @@
 // into the selector engine.
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "pagedriver/connection.h"
 #include "pagedriver/geometry.h"
+#include "pagedriver/wait_state.h"
 
 namespace pagedriver {
 
@@ -31,11 +34,32 @@ public:
 
     // Commands on this page; throw TargetClosedError once the page is gone.
     Json send(const std::string& method, const Json& params = Json::object(), int timeout_ms = 30000);
+    // Like send(), but returns nothing as soon as abandon() answers true.
+    std::optional<Json> send_unless(const std::string& method, const Json& params, int timeout_ms,
+                                    const std::function<bool()>& abandon);
     void post(const std::string& method, const Json& params = Json::object());
 
-    // Waits until the document of loader_id fired DOMContentLoaded. False
-    // when the time ran out; throws when the page or browser went away.
-    bool wait_for_dom_content_loaded(const std::string& loader_id, int timeout_ms);
+    // The main frame's documents. Every document that commits in the main
+    // frame gets a new serial; its load states are recorded as they fire.
+    // A document that is replaced before it loads (a script redirect, a meta
+    // refresh) never reaches them, so every wait below looks at whichever
+    // document is on show when it decides.
+    std::uint64_t document_serial() const;
+
+    // Waits until the navigation of loader_id (started after document
+    // serial `since`) committed, or a newer document replaced it, and the
+    // page then shows a document that reached state with no navigation under
+    // way. False when the time ran out; throws when the page or browser
+    // went away.
+    bool wait_for_navigation(const std::string& loader_id, std::uint64_t since, LoadState state, int timeout_ms);
+
+    // Waits until no navigation of the main frame is under way and its
+    // document reached state. False when the time ran out.
+    bool wait_for_load_state(LoadState state, int timeout_ms);
+
+    // What the main frame is doing, for messages: "the document of <url> has
+    // not reached domcontentloaded", "a navigation is under way".
+    std::string navigation_status(LoadState state) const;
 
     // Calls __pagedriver.<operation>(...args) in the engine's isolated world.
     // Nothing when the world went away meanwhile (a navigation); the caller
@@ -63,17 +87,32 @@ public:
 private:
     int utility_context(int timeout_ms);
     void forget_utility_context(std::optional<int> only_id = std::nullopt);
+    void on_lifecycle_event(const Json& params);
+    void commit_document(const std::string& loader_id);
+    bool document_reached(LoadState state) const;  // mutex_ held
+    bool wait_until(const std::function<bool()>& reached, int timeout_ms);
 
     std::shared_ptr<Connection> connection_;
     std::string target_id_;
     std::string session_id_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::set<std::string> loaded_documents_;
+    // The main frame's current document: its loader, the load states it
+    // fired, its serial. Empty loader: not known yet (nothing committed
+    // since this session attached).
+    std::string document_loader_;
+    std::set<std::string> document_states_;
+    std::uint64_t document_serial_ = 0;
+    std::set<std::string> committed_loaders_;
+    bool navigation_under_way_ = false;
     int utility_context_id_ = 0;
     bool closed_ = false;
     std::string closed_reason_;
 };
+
+// True for the browser's answers to a call whose document went away under
+// it (a navigation): the call may be made again on the new document.
+bool is_lost_context(const std::string& message);
 
 // Raised by engine calls: maps the engine's tagged exceptions to our errors.
 [[noreturn]] void throw_script_error(const nlohmann::json& exception_details, const std::string& what);

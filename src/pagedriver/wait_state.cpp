@@ -12,4 +12,8 @@ std::string wait_state_name(WaitState state) {
     return "visible";
 }
 
+std::string load_state_name(LoadState state) {
+    return state == LoadState::Load ? "load" : "domcontentloaded";
+}
+
 }  // namespace pagedriver

@@ -33,7 +33,7 @@ Fixture& fixture() {
 void start_server() {
     Fixture& f = fixture();
     f.server.setProgram("python3");
-    f.server.setArguments({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+    f.server.setArguments({"-u", QString::fromStdString(PAGEDRIVER_TEST_SERVER),
                            QString::fromStdString(PAGEDRIVER_TEST_PAGES)});
     f.server.setProcessChannelMode(QProcess::SeparateChannels);
     f.server.start();
