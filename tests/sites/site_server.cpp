@@ -217,6 +217,18 @@ struct SiteServer::State {
         return response;
     }
 
+    // Scenario login_redirect "script": the page answers 200 and its router,
+    // the first script in its head, sends a visitor without login on, as a
+    // single-page creator centre does.
+    static Response script_redirect(const std::string& target) {
+        Response response;
+        response.type = "text/html; charset=utf-8";
+        response.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>创作中心</title><script>"
+                        "location.replace(" + json(target).dump() + ");</script></head>"
+                        "<body><div id=\"app\">加载中…</div></body></html>";
+        return response;
+    }
+
     static Response not_found(const Request& request) {
         Response response;
         response.status = 404;
@@ -286,6 +298,17 @@ struct SiteServer::State {
             bool prefix = route.value("prefix", false);
             if (prefix ? request.path.rfind(path, 0) != 0 : request.path != path) continue;
 
+            // Scenario page_variant names another build of the page where the
+            // route lists one under "variants".
+            std::string file = route["file"];
+            bool script_login_redirect;
+            {
+                std::lock_guard lock(mutex);
+                std::string variant = scenario.value("page_variant", "");
+                if (route.contains("variants") && route["variants"].contains(variant))
+                    file = route["variants"][variant].get<std::string>();
+                script_login_redirect = scenario.value("login_redirect", "") == "script";
+            }
             if (route.contains("login")) {
                 bool logged_in_scenario;
                 {
@@ -294,17 +317,18 @@ struct SiteServer::State {
                 }
                 if (!has_login_cookie(request)) {
                     if (logged_in_scenario) {
-                        Response response = file_response(route["file"]);
+                        Response response = file_response(file);
                         add_login_cookies(response, request.host);
                         return response;
                     }
                     // Without a redirect the page's own script sends the visitor to login.
-                    if (!route["login"].contains("redirect")) return file_response(route["file"]);
+                    if (!route["login"].contains("redirect")) return file_response(file);
                     std::string here = scheme() + request.host + request.path +
                                        (request.query.empty() ? "" : "?" + request.query);
                     std::string target = route["login"].value("redirect", "");
                     std::string encoded = QUrl::toPercentEncoding(QString::fromStdString(here)).toStdString();
                     target.replace(target.find("{url}"), 5, encoded);
+                    if (script_login_redirect) return script_redirect(target);
                     Response response;
                     response.status = 302;
                     response.reason = "Found";
@@ -312,7 +336,7 @@ struct SiteServer::State {
                     return response;
                 }
             }
-            return file_response(route["file"]);
+            return file_response(file);
         }
         return not_found(request);
     }
