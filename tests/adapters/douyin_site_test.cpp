@@ -149,6 +149,80 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-fail.json")["status"], "failed");
 }
 
+TEST_F(DouyinSiteTest, FreshProfileLogsInDuringTheWaitThenPublishes) {
+    create_task("dy-login", LONG_TITLE, "清晨的老街\n热气腾腾", {" 老街 ", "#早点", "   ", "##美食"});
+
+    testing::CommandOutcome run =
+        run_task_scanning_during_the_wait("dy-login", "douyin-browser", {{"outcome", "success"}});
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto submissions = site_->records("submission");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0]["title"], CUT_TITLE);
+    EXPECT_EQ(submissions[0]["description"], "清晨的老街\n热气腾腾\n#老街 #早点 #美食") << submissions[0]["editor_html"];
+
+    // The centre sent the visitor to its login view by script.
+    auto site_events = site_->events();
+    EXPECT_NE(std::find(site_events.begin(), site_events.end(), "login_redirect"), site_events.end());
+    EXPECT_NE(std::find(site_events.begin(), site_events.end(), "qr_scanned"), site_events.end());
+
+    auto records = step_records("dy-login");
+    Json check = first_event(records, "login_check");
+    EXPECT_EQ(check["logged_in"], false);
+    EXPECT_FALSE(check.contains("page_redirected"));
+    EXPECT_EQ(first_event(records, "login_check_localStorage")["logged_in"], false);
+    EXPECT_EQ(first_event(records, "login_required")["status"], "waiting_user");
+    auto polls = events_named(records, "login_poll");
+    ASSERT_FALSE(polls.empty());
+    EXPECT_EQ(polls.back()["cookie_ok"], true);
+    EXPECT_EQ(polls.back()["localStorage_ok"], false);
+    EXPECT_EQ(polls.back()["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));
+    auto confirmed = events_named(records, "login_confirmed");
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0]["waited_s"], polls.back()["waited_s"]);
+
+    Json result = printed_result(run.out);
+    EXPECT_EQ(result["status"], "published");
+    EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "evidence" / "dy-login"));
+    EXPECT_EQ(screenshot_suffixes(result, "dy-login"),
+              (std::vector<std::string>{"opened", "after-login", "video-selected", "after-basic-fields",
+                                        "after-copyright", "form-filled", "before-final-publish",
+                                        "after-final-publish-click", "verify-published", "manual-result"}));
+    EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-login.json")["status"], "published");
+
+    EXPECT_NE(run.out.find("\n抖音 login is required.\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Login detected after "), std::string::npos);
+    EXPECT_NE(run.out.find("s! (method: cookie)"), std::string::npos);
+    expect_no_cookie_values(run.out + run.err, "the command's output");
+}
+
+TEST_F(DouyinSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
+    site_->set_scenario({{"outcome", "success"}});
+    create_task("dy-nologin", "第6集 等待", "没有人扫码", {});
+
+    testing::CommandOutcome run = run_task("dy-nologin", "douyin-browser");
+
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_TRUE(site_->records("submission").empty());
+    auto records = step_records("dy-nologin");
+    EXPECT_EQ(events_named(records, "login_poll").size(), 60u);
+    Json timeout = first_event(records, "login_timeout");
+    EXPECT_EQ(timeout["status"], "failed");
+    EXPECT_EQ(timeout["waited_s"], 180);
+    EXPECT_EQ(records.back()["event"], "run_finished");
+    EXPECT_EQ(records.back()["status"], "waiting_user");
+    Json result = printed_result(run.out);
+    EXPECT_EQ(result["status"], "waiting_user");
+    EXPECT_EQ(result["message"].get<std::string>().rfind(
+                  "Douyin browser opened, but login state was not confirmed yet. Please complete login in the "
+                  "opened browser and run again.",
+                  0),
+              0u);
+    EXPECT_EQ(screenshot_suffixes(result, "dy-nologin"), (std::vector<std::string>{"opened", "after-login"}));
+    EXPECT_NE(run.out.find("  Still waiting for login... (90/180s)"), std::string::npos);
+    EXPECT_NE(run.out.find("Login not detected within 180s.\n"), std::string::npos);
+}
+
 TEST_F(DouyinSiteTest, CheckPageSeesTheLoginAndTheVideoInputWithoutTouchingThePage) {
     site_->set_scenario({{"logged_in", true}});
 
