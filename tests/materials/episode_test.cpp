@@ -33,7 +33,8 @@ TEST(Episode, FileKeepsRecordOrderIndentAndNonAscii) {
               "    \"vlog\"\n"
               "  ]\n"
               "}\n");
-    EXPECT_FALSE(std::filesystem::exists(folder / "1.2.json.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file was left: " << entry.path();
 }
 
 TEST(Episode, WriteReplacesAnExistingFile) {
