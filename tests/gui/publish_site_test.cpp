@@ -93,11 +93,12 @@ std::vector<std::string> browser_processes_on(const fs::path& profile) {
     return found;
 }
 
-// The one stored task file of the run (tasks/gui-bilibili-*.json).
+// The one stored task file of the run (tasks/gui-bilibili-*.json; its lock file beside it is no record).
 fs::path only_task_file(const TestWorkspace& workspace) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(workspace.root() / "tasks"))
-        if (entry.path().filename().string().rfind("gui-bilibili-", 0) == 0) files.push_back(entry.path());
+        if (entry.path().filename().string().rfind("gui-bilibili-", 0) == 0 && entry.path().extension() == ".json")
+            files.push_back(entry.path());
     if (files.size() != 1) return {};
     return files.front();
 }
