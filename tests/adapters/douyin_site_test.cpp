@@ -81,9 +81,13 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
     EXPECT_EQ(clicked["text"], "发布");
     EXPECT_NE(clicked["className"].get<std::string>().find("primary-cECiOJ"), std::string::npos);
     EXPECT_EQ(events_named(records, "final_publish_started").size(), 1u);  // the base's search never ran
+    // The centre shows its toast for a moment and then routes to the works list: either is the success proof,
+    // depending on which the verification pass sees first.
     Json success = first_event(records, "verify_publish_success");
-    EXPECT_EQ(success["method"], "url_keyword");
-    EXPECT_EQ(success["keyword"], "content/manage");
+    const Json seen = {success["method"], success["keyword"]};
+    EXPECT_TRUE(seen == Json::array({"url_keyword", "content/manage"}) ||
+                seen == Json::array({"text_keyword", "发布成功"}))
+        << success.dump();
 
     Json result = printed_result(run.out);
     EXPECT_EQ(result["status"], "published");
