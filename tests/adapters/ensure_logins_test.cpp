@@ -18,7 +18,6 @@
 #include "core/local_paths.h"
 #include "core/platform.h"
 #include "core/process_stop.h"
-#include "publishing/adapter_registry.h"
 #include "site_run.h"
 
 namespace qc {
@@ -109,33 +108,34 @@ protected:
     fs::path bilibili_profile() const { return workspace_ / "platforms" / "bilibili" / "profiles" / "pagedriver"; }
 };
 
-// A platform whose browser adapter this build lacks, if any.
-std::optional<PublishPlatform> platform_without_adapter() {
-    for (PublishPlatform platform : ALL_PLATFORMS)
-        if (!make_browser_adapter(platform)) return platform;
-    return std::nullopt;
-}
-
 TEST_F(EnsureLoginsTest, PlatformsAreCheckedInFixedOrderOnceEachWithExactSummary) {
-    auto unbuilt = platform_without_adapter();
-    if (!unbuilt) GTEST_SKIP() << "every platform has its browser adapter";
+    // Bilibili is logged in; on Kuaishou nobody ever scans the QR code.
+    constexpr const char* SIM_KUAISHOU_UPLOAD_URL = "http://cp.kuaishou.com/article/publish/video?tabType=1";
+    sites::SiteServer kuaishou(sites::site_folder("kuaishou"));
+    setenv("PUBLISHER_BROWSER_ARGS", sites::combined_browser_args({site_.get(), &kuaishou}).c_str(), 1);
+    const Json config = {{"platform_upload_urls",
+                          {{"bilibili", testing::SIM_BILIBILI_UPLOAD_URL}, {"kuaishou", SIM_KUAISHOU_UPLOAD_URL}}}};
+    write_file_atomic(workspace_ / "config" / "config.json", stored_json_text(config));
     site_->set_scenario({{"logged_in", true}});
-    const QString other = QString::fromStdString(to_text(*unbuilt));
+    kuaishou.set_scenario(Json::object());
 
-    CommandOutcome run =
-        ensure_logins(root_args() + QStringList{"--platform", other, "--platform", "bilibili", "--platform", other,
-                                                "--platform", "bilibili", "--json"});
+    CommandOutcome run = ensure_logins(root_args() + QStringList{"--platform", "kuaishou", "--platform", "bilibili",
+                                                                 "--platform", "kuaishou", "--platform", "bilibili",
+                                                                 "--json"});
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
-    const std::string name = display_name(*unbuilt);
-    const std::string unavailable = "UnavailableAdapterError: 此版本尚未包含浏览器适配器 " +
-                                    browser_adapter_name(*unbuilt) + "，无法检查" + name + "的登录状态";
+    std::string kuaishou_wait = "  [kuaishou] 检测到页面重定向到登录页（cookie可能已过期）\n"
+                                "  [kuaishou] 未登录，请扫码...\n"
+                                "  [kuaishou] 浏览器已打开，自动检测登录状态（最多3分钟）...\n";
+    for (int waited = 15; waited <= 180; waited += 15)
+        kuaishou_wait += "  [kuaishou] 等待扫码中... (" + std::to_string(waited) + "/180s)\n";
+    kuaishou_wait += "  [kuaishou] 登录超时 ✗\n";
     // Display names are padded to 6 characters, statuses to 16 (characters, not bytes).
-    const std::string padded_name = name + std::string(6 - QString::fromStdString(name).size(), ' ');
-    EXPECT_EQ(lines_of(run.out), BANNER + "[B站] 检查登录状态...\n  [bilibili] 已登录 ✓ (cookie)\n\n[" + name +
-                                     "] 检查登录状态...\n\n" + SUMMARY_HEAD +
-                                     "  ✓  B站      ok                已登录，cookie有效\n" + "  ✗  " + padded_name +
-                                     "  failed            " + unavailable + "\n\n  1/2 个平台已登录\n\n");
+    EXPECT_EQ(lines_of(run.out), BANNER + "[B站] 检查登录状态...\n  [bilibili] 已登录 ✓ (cookie)\n\n" +
+                                     "[快手] 检查登录状态...\n" + kuaishou_wait + "\n" + SUMMARY_HEAD +
+                                     "  ✓  B站      ok                已登录，cookie有效\n"
+                                     "  ✗  快手      login_required    等待超时 (180s)，未检测到登录\n"
+                                     "\n  1/2 个平台已登录\n\n");
 
     Json summary = summary_of(run.out);
     ASSERT_TRUE(summary.is_object()) << run.out;
@@ -151,12 +151,21 @@ TEST_F(EnsureLoginsTest, PlatformsAreCheckedInFixedOrderOnceEachWithExactSummary
                     {"upload_url", testing::SIM_BILIBILI_UPLOAD_URL},
                     {"profile_dir", path_text(bilibili_profile())}}));
     EXPECT_EQ(summary["platforms"][1],
-              Json({{"platform", to_text(*unbuilt)}, {"display_name", name}, {"status", "failed"}, {"error", unavailable}}));
+              Json({{"platform", "kuaishou"},
+                    {"display_name", "快手"},
+                    {"status", "login_required"},
+                    {"message", "等待超时 (180s)，未检测到登录"},
+                    {"upload_url", SIM_KUAISHOU_UPLOAD_URL},
+                    {"profile_dir", path_text(workspace_ / "platforms" / "kuaishou" / "profiles" / "pagedriver")}}));
+    // One visit each: Bilibili's upload page once, Kuaishou's login page once.
+    const auto bilibili_events = site_->events();
+    const auto kuaishou_events = kuaishou.events();
+    EXPECT_EQ(std::count(bilibili_events.begin(), bilibili_events.end(), "upload_page_loaded"), 1);
+    EXPECT_EQ(std::count(kuaishou_events.begin(), kuaishou_events.end(), "login_page_loaded"), 1);
     expect_no_cookie_values(run.out + run.err, "the command's output");
 }
 
 TEST_F(EnsureLoginsTest, MixedLoginsOfSeveralSitesNeedLoginForTheLoggedOutOne) {
-    if (!make_browser_adapter(PublishPlatform::XIAOHONGSHU)) GTEST_SKIP() << "no Xiaohongshu adapter in this build";
     sites::SiteServer xiaohongshu(sites::site_folder("xiaohongshu"));
     setenv("PUBLISHER_BROWSER_ARGS", sites::combined_browser_args({site_.get(), &xiaohongshu}).c_str(), 1);
     const Json config = {{"platform_upload_urls",
