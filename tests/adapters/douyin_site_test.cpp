@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_site_run.h"
+#include "platform_site_run.h"
 #include "core/local_paths.h"
 
 namespace qc {
@@ -25,12 +25,9 @@ constexpr const char* SIM_DOUYIN_UPLOAD_URL = "https://creator.douyin.com/creato
 const std::string LONG_TITLE = "第3集 晨雾散去之前，老街口的早点铺已经排起了长长的队伍热闹了";
 const std::string CUT_TITLE = "第3集 晨雾散去之前，老街口的早点铺已经排起了长长的队伍热闹";
 
-class DouyinSiteTest : public testing::CliSiteRunTest {
+class DouyinSiteTest : public testing::PlatformSiteRun {
 protected:
-    void SetUp() override {
-        CliSiteRunTest::SetUp();
-        use_site(PublishPlatform::DOUYIN, SIM_DOUYIN_UPLOAD_URL);
-    }
+    DouyinSiteTest() : PlatformSiteRun("douyin", PublishPlatform::DOUYIN, SIM_DOUYIN_UPLOAD_URL) {}
 
     size_t decoy_clicks() const {
         auto events = site_->events();
@@ -45,7 +42,7 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
     create_task("dy-cut", LONG_TITLE, "清晨的老街\n热气腾腾", {" 老街 ", "#早点", "   ", "##美食"});
 
-    testing::CommandOutcome run = run_task("dy-cut", "douyin-browser");
+    testing::CliOutcome run = run_task("dy-cut", "douyin-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -63,7 +60,7 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
     EXPECT_EQ(check["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));
     EXPECT_FALSE(check.contains("page_redirected"));
     EXPECT_EQ(first_event(records, "login_confirmed")["method"], "cookie");
-    EXPECT_TRUE(events_named(records, "login_required").empty());
+    EXPECT_TRUE(all_events(records, "login_required").empty());
 
     Json truncated = first_event(records, "title_truncated");
     EXPECT_EQ(truncated["original_length"], 31);
@@ -80,7 +77,7 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
     EXPECT_EQ(clicked["tag"], "BUTTON");
     EXPECT_EQ(clicked["text"], "发布");
     EXPECT_NE(clicked["className"].get<std::string>().find("primary-cECiOJ"), std::string::npos);
-    EXPECT_EQ(events_named(records, "final_publish_started").size(), 1u);  // the base's search never ran
+    EXPECT_EQ(all_events(records, "final_publish_started").size(), 1u);  // the base's search never ran
     // The centre shows its toast for a moment and then routes to the works list: either is the success proof,
     // depending on which the verification pass sees first.
     Json success = first_event(records, "verify_publish_success");
@@ -89,7 +86,7 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
                 seen == Json::array({"text_keyword", "发布成功"}))
         << success.dump();
 
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "published");
     EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "evidence" / "dy-cut"));
     EXPECT_EQ(screenshot_suffixes(result, "dy-cut"),
@@ -109,7 +106,7 @@ TEST_F(DouyinSiteTest, PublishControlOutsideAButtonIsFoundBelowTheHeadersOwn) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"publish_control", "div"}});
     create_task("dy-div", title, "", {"#巷子", "", "#"});
 
-    testing::CommandOutcome run = run_task("dy-div", "douyin-browser");
+    testing::CliOutcome run = run_task("dy-div", "douyin-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -120,15 +117,15 @@ TEST_F(DouyinSiteTest, PublishControlOutsideAButtonIsFoundBelowTheHeadersOwn) {
     EXPECT_EQ(decoy_clicks(), 0u);
 
     auto records = step_records("dy-div");
-    EXPECT_TRUE(events_named(records, "title_truncated").empty());
+    EXPECT_TRUE(all_events(records, "title_truncated").empty());
     EXPECT_EQ(first_event(records, "login_confirmed")["method"], "cookie");
-    EXPECT_TRUE(events_named(records, "login_required").empty());
+    EXPECT_TRUE(all_events(records, "login_required").empty());
     Json clicked = first_event(records, "final_publish_clicked");
     EXPECT_EQ(clicked["method"], "coordinate_filtered_click");
     EXPECT_EQ(clicked["tag"], "DIV");
     EXPECT_EQ(clicked["className"], "publish-control");
     EXPECT_GT(clicked["rect"]["y"].get<double>(), 540.0);
-    EXPECT_EQ(screenshot_suffixes(printed_result(run.out), "dy-div").size(), 9u);
+    EXPECT_EQ(screenshot_suffixes(printed_json(run.out), "dy-div").size(), 9u);
     EXPECT_NE(run.out.find("  [OK] 发布按钮点击成功（coordinate_filtered_click）"), std::string::npos);
 }
 
@@ -136,7 +133,7 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "failure"}});
     create_task("dy-fail", "第5集 夜市", "小吃摊", {"夜市"});
 
-    testing::CommandOutcome run = run_task("dy-fail", "douyin-browser");
+    testing::CliOutcome run = run_task("dy-fail", "douyin-browser");
 
     EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_EQ(site_->records("submission").size(), 1u);
@@ -144,10 +141,10 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
     Json failed = first_event(records, "verify_publish_failed");
     EXPECT_EQ(failed["method"], "failure_text_keyword");
     EXPECT_EQ(failed["keyword"], "请修改后重新发布");
-    EXPECT_TRUE(events_named(records, "verify_publish_success").empty());
+    EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
     EXPECT_EQ(records.back()["event"], "run_finished");
     EXPECT_EQ(records.back()["status"], "failed");
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "failed");
     EXPECT_EQ(result["message"].get<std::string>().rfind("Manual result recorded: failed or abandoned.", 0), 0u);
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-fail.json")["status"], "failed");
@@ -156,8 +153,8 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
 TEST_F(DouyinSiteTest, FreshProfileLogsInDuringTheWaitThenPublishes) {
     create_task("dy-login", LONG_TITLE, "清晨的老街\n热气腾腾", {" 老街 ", "#早点", "   ", "##美食"});
 
-    testing::CommandOutcome run =
-        run_task_scanning_during_the_wait("dy-login", "douyin-browser", {{"outcome", "success"}});
+    scan_qr_when_asked({{"outcome", "success"}}, step_log("dy-login", true));
+    testing::CliOutcome run = run_task("dy-login", "douyin-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -176,16 +173,16 @@ TEST_F(DouyinSiteTest, FreshProfileLogsInDuringTheWaitThenPublishes) {
     EXPECT_FALSE(check.contains("page_redirected"));
     EXPECT_EQ(first_event(records, "login_check_localStorage")["logged_in"], false);
     EXPECT_EQ(first_event(records, "login_required")["status"], "waiting_user");
-    auto polls = events_named(records, "login_poll");
+    auto polls = all_events(records, "login_poll");
     ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls.back()["cookie_ok"], true);
     EXPECT_EQ(polls.back()["localStorage_ok"], false);
     EXPECT_EQ(polls.back()["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));
-    auto confirmed = events_named(records, "login_confirmed");
+    auto confirmed = all_events(records, "login_confirmed");
     ASSERT_EQ(confirmed.size(), 1u);
     EXPECT_EQ(confirmed[0]["waited_s"], polls.back()["waited_s"]);
 
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "published");
     EXPECT_EQ(result["evidence_dir"], path_text(workspace_ / "evidence" / "dy-login"));
     EXPECT_EQ(screenshot_suffixes(result, "dy-login"),
@@ -204,18 +201,18 @@ TEST_F(DouyinSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
     site_->set_scenario({{"outcome", "success"}});
     create_task("dy-nologin", "第6集 等待", "没有人扫码", {});
 
-    testing::CommandOutcome run = run_task("dy-nologin", "douyin-browser");
+    testing::CliOutcome run = run_task("dy-nologin", "douyin-browser");
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
     auto records = step_records("dy-nologin");
-    EXPECT_EQ(events_named(records, "login_poll").size(), 60u);
+    EXPECT_EQ(all_events(records, "login_poll").size(), 60u);
     Json timeout = first_event(records, "login_timeout");
     EXPECT_EQ(timeout["status"], "failed");
     EXPECT_EQ(timeout["waited_s"], 180);
     EXPECT_EQ(records.back()["event"], "run_finished");
     EXPECT_EQ(records.back()["status"], "waiting_user");
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "waiting_user");
     EXPECT_EQ(result["message"].get<std::string>().rfind(
                   "Douyin browser opened, but login state was not confirmed yet. Please complete login in the "
@@ -230,9 +227,9 @@ TEST_F(DouyinSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
 TEST_F(DouyinSiteTest, CheckPageSeesTheLoginAndTheVideoInputWithoutTouchingThePage) {
     site_->set_scenario({{"logged_in", true}});
 
-    testing::CommandOutcome check = quillcast({"check-page", "--platform", "douyin", "--json"});
+    testing::CliOutcome check = quillcast({"check-page", "--platform", "douyin", "--json"});
 
-    Json record = printed_result(check.out);
+    Json record = printed_json(check.out);
     ASSERT_TRUE(record.is_object()) << check.out << check.err;
     EXPECT_EQ(record["login"]["logged_in"], true);
     EXPECT_EQ(record["login"]["cookie_names"], Json::array({"sessionid", "sid_tt", "uid_tt"}));

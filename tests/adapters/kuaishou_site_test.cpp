@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_site_run.h"
+#include "platform_site_run.h"
 #include "core/local_paths.h"
 
 namespace qc {
@@ -19,12 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* SIM_KUAISHOU_UPLOAD_URL = "http://cp.kuaishou.com/article/publish/video?tabType=1";
 
-class KuaishouSiteTest : public testing::CliSiteRunTest {
+class KuaishouSiteTest : public testing::PlatformSiteRun {
 protected:
-    void SetUp() override {
-        CliSiteRunTest::SetUp();
-        use_site(PublishPlatform::KUAISHOU, SIM_KUAISHOU_UPLOAD_URL);
-    }
+    KuaishouSiteTest() : PlatformSiteRun("kuaishou", PublishPlatform::KUAISHOU, SIM_KUAISHOU_UPLOAD_URL) {}
 
     bool site_saw(const std::string& event) const {
         auto events = site_->events();
@@ -36,8 +33,8 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
     create_task("ks-login", "第7集 山城的台阶", "一级一级往上走\n风从江面吹来",
                 {"山城", "  ", "#台阶", "", "重庆", "##江景", "夜色", "火锅"});
 
-    testing::CommandOutcome run =
-        run_task_scanning_during_the_wait("ks-login", "kuaishou-browser", {{"outcome", "success"}});
+    scan_qr_when_asked({{"outcome", "success"}}, step_log("ks-login", true));
+    testing::CliOutcome run = run_task("ks-login", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -56,7 +53,7 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
     Json check = first_event(records, "login_check");
     EXPECT_EQ(check["logged_in"], false);
     EXPECT_EQ(first_event(records, "login_required")["status"], "waiting_user");
-    auto polls = events_named(records, "login_poll");
+    auto polls = all_events(records, "login_poll");
     ASSERT_FALSE(polls.empty());
     // The wait ends on the cookies or, still on the way back through the
     // creator platform, on its address; the run then holds the login cookies
@@ -68,13 +65,13 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
             EXPECT_TRUE(name == "userId" || name == "kuaishou.cp.token") << name;
     // Detected on the way back (cookies set, the page still on the passport's
     // redirects) the wait opens the publish page itself; never login_confirmed.
-    for (const auto& opened : events_named(records, "goto_upload_success"))
+    for (const auto& opened : all_events(records, "goto_upload_success"))
         EXPECT_EQ(opened["url"], SIM_KUAISHOU_UPLOAD_URL);
-    EXPECT_TRUE(events_named(records, "login_confirmed").empty());
+    EXPECT_TRUE(all_events(records, "login_confirmed").empty());
 
-    EXPECT_TRUE(events_named(records, "video_input_attempt_failed").empty()) << "the first selector takes the file";
-    EXPECT_FALSE(events_named(records, "popup_closed").empty());
-    EXPECT_FALSE(events_named(records, "video_upload_completed").empty());
+    EXPECT_TRUE(all_events(records, "video_input_attempt_failed").empty()) << "the first selector takes the file";
+    EXPECT_FALSE(all_events(records, "popup_closed").empty());
+    EXPECT_FALSE(all_events(records, "video_upload_completed").empty());
     EXPECT_EQ(first_event(records, "title_input_not_found_by_js")["found"], false);
     EXPECT_EQ(first_event(records, "title_fill_fallback_to_description")["message"],
               "快手标题未找到独立输入框，将合并到描述中");
@@ -88,12 +85,12 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
     EXPECT_EQ(clicked["method"], "js");
     EXPECT_EQ(clicked["tag"], "DIV");
     EXPECT_EQ(clicked["text"], "发布");
-    EXPECT_TRUE(events_named(records, "final_publish_started").empty());  // the base's search never ran
+    EXPECT_TRUE(all_events(records, "final_publish_started").empty());  // the base's search never ran
     Json success = first_event(records, "verify_publish_success");
     EXPECT_EQ(success["method"], "text_keyword");
     EXPECT_EQ(success["keyword"], "审核中");
 
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "published");
     EXPECT_EQ(screenshot_suffixes(result, "ks-login"),
               (std::vector<std::string>{"opened", "video-selected", "after-basic-fields", "after-copyright",
@@ -109,7 +106,7 @@ TEST_F(KuaishouSiteTest, TitleFieldFoundByTheProbeIsFilledOnItsOwn) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"title_field", "placeholder"}});
     create_task("ks-title", "第8集 渡口", "船来了", {"渡口"});
 
-    testing::CommandOutcome run = run_task("ks-title", "kuaishou-browser");
+    testing::CliOutcome run = run_task("ks-title", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     auto submissions = site_->records("submission");
@@ -121,26 +118,26 @@ TEST_F(KuaishouSiteTest, TitleFieldFoundByTheProbeIsFilledOnItsOwn) {
     EXPECT_EQ(found["selector"], "INPUT[placeholder=\"填写作品标题\"]");
     EXPECT_EQ(found["placeholder"], "填写作品标题");
     EXPECT_EQ(first_event(records, "title_fill_success")["selector"], "INPUT[placeholder=\"填写作品标题\"]");
-    EXPECT_TRUE(events_named(records, "title_fill_fallback_to_description").empty());
+    EXPECT_TRUE(all_events(records, "title_fill_fallback_to_description").empty());
     EXPECT_EQ(first_event(records, "description_fill_started")["title_merged"], false);
-    EXPECT_FALSE(events_named(records, "login_confirmed").empty());
-    EXPECT_TRUE(events_named(records, "navigate_to_upload").empty());
+    EXPECT_FALSE(all_events(records, "login_confirmed").empty());
+    EXPECT_TRUE(all_events(records, "navigate_to_upload").empty());
 }
 
 TEST_F(KuaishouSiteTest, FailureTextEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "failure"}});
     create_task("ks-fail", "第9集 码头", "汽笛声", {"码头"});
 
-    testing::CommandOutcome run = run_task("ks-fail", "kuaishou-browser");
+    testing::CliOutcome run = run_task("ks-fail", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_EQ(site_->records("submission").size(), 1u);
     auto records = step_records("ks-fail");
     Json failed = first_event(records, "verify_publish_failed");
     EXPECT_EQ(failed["keyword"], "发布失败");
-    EXPECT_TRUE(events_named(records, "verify_publish_success").empty());
+    EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
     EXPECT_EQ(records.back()["status"], "failed");
-    EXPECT_EQ(printed_result(run.out)["status"], "failed");
+    EXPECT_EQ(printed_json(run.out)["status"], "failed");
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "ks-fail.json")["status"], "failed");
 }
 
@@ -148,17 +145,17 @@ TEST_F(KuaishouSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
     site_->set_scenario({{"outcome", "success"}});
     create_task("ks-nologin", "第10集 等待", "没有人扫码", {});
 
-    testing::CommandOutcome run = run_task("ks-nologin", "kuaishou-browser");
+    testing::CliOutcome run = run_task("ks-nologin", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
     EXPECT_TRUE(site_saw("login_page_loaded"));
     auto records = step_records("ks-nologin");
-    EXPECT_EQ(events_named(records, "login_poll").size(), 60u);
+    EXPECT_EQ(all_events(records, "login_poll").size(), 60u);
     EXPECT_EQ(first_event(records, "login_not_confirmed")["status"], "waiting_user");
     EXPECT_EQ(records.back()["event"], "run_finished");
     EXPECT_EQ(records.back()["status"], "waiting_user");
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "waiting_user");
     EXPECT_EQ(screenshot_suffixes(result, "ks-nologin"), (std::vector<std::string>{"opened"}));
     EXPECT_NE(run.out.find("Login state not confirmed yet. Please login and run again.\n"), std::string::npos);
@@ -168,30 +165,30 @@ TEST_F(KuaishouSiteTest, PageWithoutAUsableFileInputFailsAtSelectVideo) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"file_input", false}});
     create_task("ks-noinput", "第11集 停电", "上传按钮不见了", {});
 
-    testing::CommandOutcome run = run_task("ks-noinput", "kuaishou-browser");
+    testing::CliOutcome run = run_task("ks-noinput", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
     auto records = step_records("ks-noinput");
-    EXPECT_EQ(events_named(records, "video_input_attempt_failed").size(), 3u);
+    EXPECT_EQ(all_events(records, "video_input_attempt_failed").size(), 3u);
     EXPECT_EQ(first_event(records, "video_upload_failed")["message"], "No usable selector found for video_input");
     Json failed = records.back();
     EXPECT_EQ(failed["event"], "run_failed");
     EXPECT_EQ(failed["step"], "select_video");
     EXPECT_EQ(failed["error"], "NotFoundError: No usable selector found for video_input");
-    Json result = printed_result(run.out);
+    Json result = printed_json(run.out);
     EXPECT_EQ(result["status"], "failed");
     EXPECT_EQ(result["message"], "Kuaishou browser automation failed at step select_video. See step log: " +
-                                     path_text(step_log("ks-noinput")));
+                                     path_text(step_log("ks-noinput", true)));
 }
 
 TEST_F(KuaishouSiteTest, CheckPageWithoutLoginReportsThePassport) {
     site_->set_scenario(Json::object());
 
-    testing::CommandOutcome check = quillcast({"check-page", "--platform", "kuaishou", "--json"});
+    testing::CliOutcome check = quillcast({"check-page", "--platform", "kuaishou", "--json"});
 
     EXPECT_EQ(check.exit_code, 3) << check.out << check.err;
-    Json record = printed_result(check.out);
+    Json record = printed_json(check.out);
     ASSERT_TRUE(record.is_object()) << check.out;
     EXPECT_EQ(record["status"], "login_required");
     EXPECT_EQ(record["login"]["logged_in"], false);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/local_paths.h"
+#include "quillcast_process.h"
 
 namespace qc::testing {
 
@@ -22,7 +23,11 @@ void PlatformSiteRun::SetUp() {
 }
 
 void PlatformSiteRun::TearDown() {
-    if (scanner_.joinable()) scanner_.join();
+    if (scanner_.joinable()) {
+        scanner_stop_ = true;
+        scanner_.join();
+        EXPECT_TRUE(scanned_) << "the run never waited for the login";
+    }
     SiteRunTest::TearDown();
 }
 
@@ -30,7 +35,8 @@ void PlatformSiteRun::scan_qr_when_asked(Json scenario, const fs::path& log) {
     scenario["qr_scan_when_asked"] = true;
     site_->set_scenario(scenario);
     scanner_ = std::thread([this, scenario, log]() mutable {
-        for (int attempt = 0; attempt < 4800; ++attempt) {
+        for (;;) {
+            const bool last_look = scanner_stop_;  // the log is read once more after the run ended
             std::ifstream in(log);
             std::string line;
             while (std::getline(in, line)) {
@@ -38,8 +44,10 @@ void PlatformSiteRun::scan_qr_when_asked(Json scenario, const fs::path& log) {
                 if (record.is_discarded() || record.value("event", "") != "login_required") continue;
                 scenario["qr_scan_now"] = true;
                 site_->set_scenario(scenario);
+                scanned_ = true;
                 return;
             }
+            if (last_look) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
@@ -63,6 +71,15 @@ void PlatformSiteRun::create_task(const PublishTask& task) {
     ASSERT_EQ(created.exit_code, 0) << created.out << created.err;
 }
 
+void PlatformSiteRun::create_task(const std::string& task_id, const std::string& title, const std::string& description,
+                                  const std::vector<std::string>& tags, const std::string& folder) {
+    PublishTask task = make_platform_task(task_id, folder);
+    task.title = title;
+    task.description = description;
+    task.tags = tags;
+    create_task(task);
+}
+
 CliOutcome PlatformSiteRun::quillcast(const std::vector<std::string>& args) {
     return cli_.run(args, {{"PUBLISHER_LOCAL_HOME", workspace_.string()}}, 240000);
 }
@@ -71,16 +88,15 @@ CliOutcome PlatformSiteRun::run_task(const std::string& task_id, const std::stri
     return quillcast({"run", "--task-id", task_id, "--adapter", adapter, "--json"});
 }
 
-Json PlatformSiteRun::printed_json(const std::string& out) {
-    size_t start = out.rfind("\n{");
-    start = start == std::string::npos ? out.find('{') : start + 1;
-    if (start == std::string::npos) return nullptr;
-    return Json::parse(out.substr(start), nullptr, false);
-}
+Json PlatformSiteRun::printed_json(const std::string& out) { return last_printed_json(out); }
 
 fs::path PlatformSiteRun::step_log(const std::string& task_id, bool in_videos_folder) const {
     if (in_videos_folder) return workspace_ / "platforms" / to_text(platform_) / "logs" / (task_id + ".jsonl");
     return workspace_ / "logs" / (task_id + ".jsonl");
+}
+
+std::vector<Json> PlatformSiteRun::step_records(const std::string& task_id) const {
+    return read_records(step_log(task_id, true));
 }
 
 Json PlatformSiteRun::stored_task(const std::string& task_id) const {
@@ -96,6 +112,18 @@ std::vector<Json> PlatformSiteRun::all_events(const std::vector<Json>& records, 
     for (const auto& record : records)
         if (record.value("event", "") == event) found.push_back(record);
     return found;
+}
+
+std::vector<std::string> PlatformSiteRun::screenshot_suffixes(const Json& result, const std::string& task_id) {
+    std::vector<std::string> suffixes;
+    if (!result.is_object() || !result.contains("evidence_paths")) return suffixes;
+    for (const auto& path : result["evidence_paths"]) {
+        const fs::path file(path.get<std::string>());
+        if (file.extension() != ".png") continue;
+        const std::string stem = file.stem().string();
+        suffixes.push_back(stem.rfind(task_id + "-", 0) == 0 ? stem.substr(task_id.size() + 1) : stem);
+    }
+    return suffixes;
 }
 
 }  // namespace qc::testing

@@ -4,6 +4,7 @@
 // at the site (real host name, plain http), and runs go through the real
 // quillcast executable.
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,6 +28,10 @@ protected:
 
     // Stores `task` with `quillcast create-task`.
     void create_task(const PublishTask& task);
+    // Stores a task of this platform with these texts; its video is
+    // <workspace>/<folder>/clip.mp4.
+    void create_task(const std::string& task_id, const std::string& title, const std::string& description,
+                     const std::vector<std::string>& tags, const std::string& folder = "videos");
 
     // `quillcast ARGS` in the test's workspace, with standard input closed
     // (non-interactive).
@@ -39,6 +44,8 @@ protected:
     // The step log of a task: under the workspace's platform folder for a
     // video in "videos", the shared log folder otherwise.
     std::filesystem::path step_log(const std::string& task_id, bool in_videos_folder) const;
+    // The records of the step log of a task whose video lies in "videos".
+    std::vector<Json> step_records(const std::string& task_id) const;
 
     // The stored task and result records.
     Json stored_task(const std::string& task_id) const;
@@ -46,11 +53,15 @@ protected:
 
     // Sets `scenario` (with "qr_scan_when_asked") and lets the user scan the
     // QR code as soon as `log` shows the event `login_required`: the
-    // scenario then gains "qr_scan_now".
+    // scenario then gains "qr_scan_now". So the login always happens during
+    // the wait, however slow the machine; the test fails when the run never
+    // waited for it.
     void scan_qr_when_asked(Json scenario, const std::filesystem::path& log);
 
     // All records of one event, in order.
     static std::vector<Json> all_events(const std::vector<Json>& records, const std::string& event);
+    // Screenshot suffixes of a result's evidence, in order, without the task id.
+    static std::vector<std::string> screenshot_suffixes(const Json& result, const std::string& task_id);
 
     std::string site_name_;
     PublishPlatform platform_;
@@ -59,6 +70,8 @@ protected:
 private:
     CliWorkspace cli_;
     std::thread scanner_;
+    std::atomic<bool> scanner_stop_{false};
+    std::atomic<bool> scanned_{false};
 };
 
 }  // namespace qc::testing
