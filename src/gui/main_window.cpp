@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <system_error>
 
 #include "core/local_paths.h"
 #include "gui/browser_locations.h"
+#include "gui/page_stack.h"
 #include "gui/pages/accounts_page.h"
 #include "gui/pages/help_page.h"
 #include "gui/pages/history_page.h"
@@ -74,17 +74,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(build_sidebar());
+    // Every widget is made under its final parent: moving a built tree to a
+    // new parent styles each widget in it again.
+    layout->addWidget(build_sidebar(central));
     auto* divider = new QFrame(central);
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet(QStringLiteral("color: #2d2d41; max-width: 1px;"));
     layout->addWidget(divider);
-    stack_ = new QStackedWidget(central);
+    stack_ = new PageStack(central);
     layout->addWidget(stack_, 1);
     setCentralWidget(central);
+    // The empty shell is laid out at the window's size first, so that each
+    // page is laid out at its real size and not at a placeholder one.
+    QMainWindow::layout()->activate();
+    layout->activate();
 
-    add_page(QStringLiteral("publish"), new PublishPage);
-    add_page(QStringLiteral("accounts"), new AccountsPage);
+    add_page(QStringLiteral("publish"), new PublishPage(stack_));
+    add_page(QStringLiteral("accounts"), new AccountsPage(stack_));
     add_page(QStringLiteral("materials"), new MaterialsPage(stack_));
     add_page(QStringLiteral("history"), new HistoryPage(stack_));
     add_page(QStringLiteral("help"), new HelpPage(stack_));
@@ -94,8 +100,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QTimer::singleShot(WELCOME_DELAY_MS, this, &MainWindow::_show_startup_messages);
 }
 
-QWidget* MainWindow::build_sidebar() {
-    sidebar_ = new QFrame(this);
+QWidget* MainWindow::build_sidebar(QWidget* parent) {
+    sidebar_ = new QFrame(parent);
     sidebar_->setObjectName(QStringLiteral("sidebar"));
     sidebar_->setFixedWidth(220);
     sidebar_->setStyleSheet(QStringLiteral("QFrame#sidebar { background-color: #181825; }"));
@@ -142,7 +148,7 @@ QPushButton* MainWindow::_make_nav_button(const QString& page_id, const QString&
 
 void MainWindow::add_page(const QString& page_id, QWidget* page) {
     pages_.emplace_back(page_id, page);
-    stack_->addWidget(page);
+    stack_->add_page(page);
 }
 
 QWidget* MainWindow::page(const QString& page_id) const {

@@ -10,9 +10,10 @@
 #include "gui/page_host.h"
 
 class QPushButton;
-class QStackedWidget;
 
 namespace qc::gui {
+
+class PageStack;
 
 class MainWindow : public QMainWindow, public PageHost {
     Q_OBJECT
@@ -44,11 +45,11 @@ public:
     static QString welcome_text(bool edge_found);
 
 private:
-    QWidget* build_sidebar();
+    QWidget* build_sidebar(QWidget* parent);
     void add_page(const QString& page_id, QWidget* page);
 
     QWidget* sidebar_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    PageStack* stack_ = nullptr;
     std::vector<std::pair<QString, QWidget*>> pages_;
     std::vector<std::pair<QString, QPushButton*>> nav_buttons_;
 };

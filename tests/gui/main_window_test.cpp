@@ -172,6 +172,30 @@ private slots:
         }
     }
 
+    // Each page, once switched to, fills the whole area beside the side bar,
+    // also after the window changed size while another page was on screen.
+    void every_page_fills_the_area_beside_the_sidebar() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QSize size : {QSize(1100, 700), QSize(1280, 800)}) {
+            window.resize(size);
+            for (const QString& id : PAGE_IDS) {
+                window._switch_page(id);
+                QWidget* page = window.page(id);
+                QVERIFY(page->isVisible());
+                // From just right of the side bar and its line to the window's edges.
+                QTRY_COMPARE(page->mapTo(&window, QPoint(page->width(), page->height())),
+                             QPoint(size.width(), size.height()));
+                QCOMPARE(page->mapTo(&window, QPoint(0, 0)).y(), 0);
+                QVERIFY(page->mapTo(&window, QPoint(0, 0)).x() > window.sidebar()->geometry().right());
+                QVERIFY(page->mapTo(&window, QPoint(0, 0)).x() <= window.sidebar()->geometry().right() + 4);
+            }
+        }
+    }
+
     void page_host_found_from_a_page() {
         TestWorkspace workspace;
         mark_welcomed();

@@ -41,21 +41,22 @@ HelpPage::HelpPage(QWidget* parent) : QWidget(parent) {
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Placed before it is filled: moving a filled tree restyles all of it.
     auto* content = new QWidget(scroll_);
+    scroll_->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(16);
-    column->addWidget(build_steps_group());
-    column->addWidget(build_rules_group());
-    column->addWidget(build_questions_group());
-    column->addWidget(build_changelog_group());
+    column->addWidget(build_steps_group(content));
+    column->addWidget(build_rules_group(content));
+    column->addWidget(build_questions_group(content));
+    column->addWidget(build_changelog_group(content));
     column->addStretch(1);
-    scroll_->setWidget(content);
     layout->addWidget(scroll_, 1);
 }
 
-QWidget* HelpPage::build_steps_group() {
-    auto* group = help_group(QStringLiteral("快速上手"), this);
+QWidget* HelpPage::build_steps_group(QWidget* parent) {
+    auto* group = help_group(QStringLiteral("快速上手"), parent);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(8);
     int number = 0;
@@ -63,8 +64,8 @@ QWidget* HelpPage::build_steps_group() {
     return group;
 }
 
-QWidget* HelpPage::build_rules_group() {
-    auto* group = help_group(QStringLiteral("各平台发布规则"), this);
+QWidget* HelpPage::build_rules_group(QWidget* parent) {
+    auto* group = help_group(QStringLiteral("各平台发布规则"), parent);
     auto* layout = new QVBoxLayout(group);
     auto* rules = wrapped_label(platform_rules_text(),
                                 QStringLiteral("color: #a6adc8; font-size: 12px; font-weight: 400;"), group);
@@ -73,16 +74,16 @@ QWidget* HelpPage::build_rules_group() {
     return group;
 }
 
-QWidget* HelpPage::build_questions_group() {
-    auto* group = help_group(QStringLiteral("常见问题"), this);
+QWidget* HelpPage::build_questions_group(QWidget* parent) {
+    auto* group = help_group(QStringLiteral("常见问题"), parent);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(6);
     for (const HelpQuestion& item : help_questions()) layout->addWidget(new FAQItem(item.question, item.answer, group));
     return group;
 }
 
-QWidget* HelpPage::build_changelog_group() {
-    auto* group = help_group(QStringLiteral("版本更新"), this);
+QWidget* HelpPage::build_changelog_group(QWidget* parent) {
+    auto* group = help_group(QStringLiteral("版本更新"), parent);
     auto* layout = new QVBoxLayout(group);
     for (const Release& release : changelog()) {
         layout->addWidget(wrapped_label(

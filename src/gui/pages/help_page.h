@@ -16,10 +16,10 @@ public:
     QScrollArea* scroll_area() const { return scroll_; }
 
 private:
-    QWidget* build_steps_group();
-    QWidget* build_rules_group();
-    QWidget* build_questions_group();
-    QWidget* build_changelog_group();
+    QWidget* build_steps_group(QWidget* parent);
+    QWidget* build_rules_group(QWidget* parent);
+    QWidget* build_questions_group(QWidget* parent);
+    QWidget* build_changelog_group(QWidget* parent);
 
     QScrollArea* scroll_ = nullptr;
 };

@@ -14,7 +14,7 @@ PlatformCardGrid::PlatformCardGrid(QWidget* parent) : QWidget(parent), layout_(n
 }
 
 void PlatformCardGrid::add_card(PlatformCard* card) {
-    card->setParent(this);
+    if (card->parentWidget() != this) card->setParent(this);
     card->installEventFilter(this);
     cards_.push_back(card);
     columns_ = 0;

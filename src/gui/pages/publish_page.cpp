@@ -83,17 +83,19 @@ PublishPage::PublishPage(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The content goes into the scroll area before it is filled: moving a
+    // filled widget tree to a new parent styles every widget in it again.
     auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
     auto* content_layout = new QVBoxLayout(content);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(16);
-    content_layout->addWidget(build_video_group());
-    content_layout->addWidget(build_content_group());
-    content_layout->addWidget(build_platform_group());
-    content_layout->addWidget(build_action_row());
-    content_layout->addWidget(build_log_group());
+    content_layout->addWidget(build_video_group(content));
+    content_layout->addWidget(build_content_group(content));
+    content_layout->addWidget(build_platform_group(content));
+    content_layout->addWidget(build_action_row(content));
+    content_layout->addWidget(build_log_group(content));
     content_layout->addStretch(1);
-    scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 }
 
@@ -120,8 +122,8 @@ QWidget* PublishPage::build_intro_panel() {
     return intro_panel_;
 }
 
-QWidget* PublishPage::build_video_group() {
-    auto* group = new QGroupBox(QStringLiteral("视频文件"), this);
+QWidget* PublishPage::build_video_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("视频文件"), parent);
     auto* row = new QHBoxLayout(group);
     video_edit_ = new QLineEdit(group);
     video_edit_->setReadOnly(true);
@@ -142,8 +144,8 @@ QWidget* PublishPage::build_video_group() {
     return group;
 }
 
-QWidget* PublishPage::build_content_group() {
-    auto* group = new QGroupBox(QStringLiteral("内容信息"), this);
+QWidget* PublishPage::build_content_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("内容信息"), parent);
     auto* grid = new QGridLayout(group);
     grid->setSpacing(12);
     grid->setColumnMinimumWidth(0, 50);
@@ -191,8 +193,8 @@ QWidget* PublishPage::build_content_group() {
     return group;
 }
 
-QWidget* PublishPage::build_platform_group() {
-    auto* group = new QGroupBox(QStringLiteral("发布平台"), this);
+QWidget* PublishPage::build_platform_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("发布平台"), parent);
     auto* layout = new QVBoxLayout(group);
 
     auto* buttons = new QHBoxLayout;
@@ -209,7 +211,7 @@ QWidget* PublishPage::build_platform_group() {
 
     card_grid_ = new PlatformCardGrid(group);
     for (PublishPlatform platform : ALL_PLATFORMS) {
-        auto* card = new PlatformCard(platform);
+        auto* card = new PlatformCard(platform, card_grid_);
         cards_.push_back(card);
         card_grid_->add_card(card);
     }
@@ -217,8 +219,8 @@ QWidget* PublishPage::build_platform_group() {
     return group;
 }
 
-QWidget* PublishPage::build_action_row() {
-    auto* row_widget = new QWidget(this);
+QWidget* PublishPage::build_action_row(QWidget* parent) {
+    auto* row_widget = new QWidget(parent);
     auto* row = new QHBoxLayout(row_widget);
     row->setContentsMargins(0, 0, 0, 0);
 
@@ -245,8 +247,8 @@ QWidget* PublishPage::build_action_row() {
     return row_widget;
 }
 
-QWidget* PublishPage::build_log_group() {
-    auto* group = new QGroupBox(QStringLiteral("发布日志"), this);
+QWidget* PublishPage::build_log_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("发布日志"), parent);
     auto* layout = new QVBoxLayout(group);
     log_ = new QPlainTextEdit(group);
     log_->setReadOnly(true);

@@ -91,11 +91,11 @@ public slots:
 
 private:
     QWidget* build_intro_panel();
-    QWidget* build_video_group();
-    QWidget* build_content_group();
-    QWidget* build_platform_group();
-    QWidget* build_action_row();
-    QWidget* build_log_group();
+    QWidget* build_video_group(QWidget* parent);
+    QWidget* build_content_group(QWidget* parent);
+    QWidget* build_platform_group(QWidget* parent);
+    QWidget* build_action_row(QWidget* parent);
+    QWidget* build_log_group(QWidget* parent);
 
     void _browse_video();
     void _browse_cover();

@@ -64,16 +64,17 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // Placed before it is filled: moving a filled tree restyles all of it.
     auto* content = new QWidget(scroll_);
+    scroll_->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(16);
-    column->addWidget(build_folders_group(root));
-    column->addWidget(build_storage_group());
-    column->addWidget(build_system_group(root));
-    column->addWidget(build_about_group());
+    column->addWidget(build_folders_group(root, content));
+    column->addWidget(build_storage_group(content));
+    column->addWidget(build_system_group(root, content));
+    column->addWidget(build_about_group(content));
     column->addStretch(1);
-    scroll_->setWidget(content);
     layout->addWidget(scroll_, 1);
 
     _calc_disk_usage();
@@ -81,8 +82,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
 
 SettingsPage::~SettingsPage() { finish_background_work(this); }
 
-QWidget* SettingsPage::build_folders_group(const std::filesystem::path& root) {
-    auto* group = new QGroupBox(QStringLiteral("数据目录"), this);
+QWidget* SettingsPage::build_folders_group(const std::filesystem::path& root, QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("数据目录"), parent);
     auto* grid = new QGridLayout(group);
     grid->setColumnMinimumWidth(0, 90);
     grid->setColumnStretch(1, 1);
@@ -107,8 +108,8 @@ QWidget* SettingsPage::build_folders_group(const std::filesystem::path& root) {
     return group;
 }
 
-QWidget* SettingsPage::build_storage_group() {
-    auto* group = new QGroupBox(QStringLiteral("存储管理"), this);
+QWidget* SettingsPage::build_storage_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("存储管理"), parent);
     auto* layout = new QVBoxLayout(group);
     layout->setSpacing(8);
     for (const auto& [key, label] : STORAGE_ROWS) {
@@ -148,8 +149,8 @@ QWidget* SettingsPage::build_storage_group() {
     return group;
 }
 
-QWidget* SettingsPage::build_system_group(const std::filesystem::path& root) {
-    auto* group = new QGroupBox(QStringLiteral("系统信息"), this);
+QWidget* SettingsPage::build_system_group(const std::filesystem::path& root, QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("系统信息"), parent);
     system_grid_ = new QGridLayout(group);
     system_grid_->setColumnMinimumWidth(0, 100);
     system_grid_->setColumnStretch(1, 1);
@@ -175,8 +176,8 @@ void SettingsPage::show_system_info(std::vector<SystemInfoEntry> entries) {
     system_entries_ = std::move(entries);
 }
 
-QWidget* SettingsPage::build_about_group() {
-    auto* group = new QGroupBox(QStringLiteral("关于"), this);
+QWidget* SettingsPage::build_about_group(QWidget* parent) {
+    auto* group = new QGroupBox(QStringLiteral("关于"), parent);
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(styled_label(QStringLiteral("Quillcast v1.0.0\n多平台视频一键发布工具\n\n"
                                                   "支持平台: B站 / 抖音 / 快手 / 小红书 / 视频号\n"

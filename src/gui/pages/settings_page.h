@@ -51,10 +51,10 @@ public:
     QScrollArea* scroll_area() const { return scroll_; }
 
 private:
-    QWidget* build_folders_group(const std::filesystem::path& root);
-    QWidget* build_storage_group();
-    QWidget* build_system_group(const std::filesystem::path& root);
-    QWidget* build_about_group();
+    QWidget* build_folders_group(const std::filesystem::path& root, QWidget* parent);
+    QWidget* build_storage_group(QWidget* parent);
+    QWidget* build_system_group(const std::filesystem::path& root, QWidget* parent);
+    QWidget* build_about_group(QWidget* parent);
 
     void show_sizes(int serial, const SizeMap& sizes);
     void show_free_space(int serial, const QString& drive, qint64 bytes, bool known);

@@ -1,0 +1,25 @@
+#include "gui/page_stack.h"
+
+namespace qc::gui {
+
+PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) {
+    // A new page on screen brings its own hints.
+    connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+}
+
+void PageStack::add_page(QWidget* page) {
+    page->setGeometry(contentsRect());
+    addWidget(page);
+}
+
+QSize PageStack::sizeHint() const {
+    const QWidget* page = currentWidget();
+    return page ? page->sizeHint() : QSize(0, 0);
+}
+
+QSize PageStack::minimumSizeHint() const {
+    const QWidget* page = currentWidget();
+    return page ? page->minimumSizeHint() : QSize(0, 0);
+}
+
+}  // namespace qc::gui
