@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -103,12 +104,12 @@ TEST_F(BilibiliSiteTest, LoggedInRunPublishesExactlyTheTaskContent) {
 }
 
 TEST_F(BilibiliSiteTest, LoginCompletedDuringTheWaitThenPublishes) {
-    site_->set_scenario({{"qr_scan_after_ms", 1500}, {"outcome", "success"}});
     PublishTask task = make_task("bili-qr", "videos");
+    const fs::path log = workspace_ / "platforms" / "bilibili" / "logs" / "bili-qr.jsonl";
+    scan_qr_when_asked({{"outcome", "success"}}, log);
     PublishResult result = run_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
-    const fs::path log = workspace_ / "platforms" / "bilibili" / "logs" / "bili-qr.jsonl";
     auto records = read_records(log);
     Json check = first_event(records, "login_check");
     EXPECT_EQ(check["logged_in"], false);
@@ -254,14 +255,19 @@ TEST_F(BilibiliSiteTest, CancelledFromAnotherThreadEndsFailedWithWholeRecords) {
 }
 
 TEST_F(BilibiliSiteTest, EnsureLoginOnlyWaitsForTheQrLogin) {
-    site_->set_scenario({{"qr_scan_after_ms", 1500}});
+    // The QR code is scanned once the check says that it waits for it.
+    auto console_while_waiting = std::make_shared<testing::SharedConsole>();
+    scan_qr_when(
+        [console_while_waiting] { return console_while_waiting->text().find("未登录，请扫码") != std::string::npos; },
+        Json::object());
     BilibiliBrowserAdapter adapter;
-    adapter.set_console(&console_);
+    adapter.set_console(console_while_waiting.get());
     Json record = adapter.ensure_login_only(workspace_);
     EXPECT_EQ(record["status"], "ok") << record.dump();
     EXPECT_EQ(record["message"].get<std::string>().rfind("扫码登录成功 (", 0), 0u);
     EXPECT_EQ(record["profile_dir"], path_text(workspace_ / "platforms" / "bilibili" / "profiles" / "pagedriver"));
-    EXPECT_NE(console_.str().find("  [bilibili] 检测到页面重定向到登录页（cookie可能已过期）"), std::string::npos);
+    const std::string first_console = console_while_waiting->text();
+    EXPECT_NE(first_console.find("  [bilibili] 检测到页面重定向到登录页（cookie可能已过期）"), std::string::npos);
 
     // The profile keeps the login: a second check finds the cookies at once.
     site_->set_scenario(Json::object());
@@ -271,7 +277,7 @@ TEST_F(BilibiliSiteTest, EnsureLoginOnlyWaitsForTheQrLogin) {
     Json second = again.ensure_login_only(workspace_);
     EXPECT_EQ(second["status"], "ok");
     EXPECT_EQ(second["message"], "已登录，cookie有效");
-    expect_no_cookie_values(console.str() + console_.str() + record.dump() + second.dump(), "login-only output");
+    expect_no_cookie_values(console.str() + first_console + record.dump() + second.dump(), "login-only output");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/bilibili_browser.h"
+#include "browser_processes.h"
 #include "core/local_paths.h"
 #include "core/platform.h"
 #include "core/process_stop.h"
@@ -34,23 +36,6 @@ struct CommandOutcome {
     std::string out;
     std::string err;
 };
-
-// True while a browser process runs on `profile_dir`.
-bool browser_runs_on(const fs::path& profile_dir) {
-    const std::string marker = "--user-data-dir=" + profile_dir.string();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (!process_running(std::stoll(name))) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (char& c : cmdline)
-            if (c == '\0') c = '\n';
-        if (("\n" + cmdline + "\n").find("\n" + marker + "\n") != std::string::npos) return true;
-    }
-    return false;
-}
 
 // Sets an environment variable for one test and restores it.
 class ScopedVariable {
@@ -204,9 +189,19 @@ TEST_F(EnsureLoginsTest, MixedLoginsOfSeveralSitesNeedLoginForTheLoggedOutOne) {
 }
 
 TEST_F(EnsureLoginsTest, LoginCompletedDuringTheWaitExitsZero) {
-    site_->set_scenario({{"qr_scan_after_ms", 1000}});
-
-    CommandOutcome run = ensure_logins(root_args() + QStringList{"--platform", "bilibili"});
+    // The user scans the QR code once the command says that it waits for it.
+    auto printed = std::make_shared<testing::SharedConsole>();
+    scan_qr_when([printed] { return printed->text().find("未登录，请扫码") != std::string::npos; }, Json::object());
+    QProcess process;
+    start(process, root_args() + QStringList{"--platform", "bilibili"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (!process.waitForFinished(100) && process.state() != QProcess::NotRunning &&
+           std::chrono::steady_clock::now() < deadline)
+        *printed << process.readAllStandardOutput().toStdString();
+    ASSERT_EQ(process.state(), QProcess::NotRunning) << "quillcast did not finish";
+    *printed << process.readAllStandardOutput().toStdString();
+    const CommandOutcome run = {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, printed->text(),
+                                process.readAllStandardError().toStdString()};
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("  [bilibili] 未登录，请扫码...\n  [bilibili] 浏览器已打开，自动检测登录状态（最多3分钟）...\n"),
@@ -221,7 +216,7 @@ TEST_F(EnsureLoginsTest, LoginCompletedDuringTheWaitExitsZero) {
     EXPECT_EQ(summary["platforms"][0]["message"].get<std::string>().rfind("扫码登录成功 (", 0), 0u);
     const auto events = site_->events();
     EXPECT_NE(std::find(events.begin(), events.end(), "qr_scanned"), events.end());
-    EXPECT_FALSE(browser_runs_on(bilibili_profile()));
+    EXPECT_FALSE(sites::browser_runs_on(bilibili_profile()));
     expect_no_cookie_values(run.out + run.err, "the command's output");
 }
 
@@ -271,13 +266,13 @@ TEST_F(EnsureLoginsTest, StopRequestDuringTheWaitClosesTheBrowserAndSkipsTheRest
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(login_page_shown);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(browser_runs_on(bilibili_profile()));
+    ASSERT_TRUE(sites::browser_runs_on(bilibili_profile()));
 
     ASSERT_TRUE(request_process_stop(process.processId()));
     CommandOutcome run = finish(process);
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
-    EXPECT_FALSE(browser_runs_on(bilibili_profile()));
+    EXPECT_FALSE(sites::browser_runs_on(bilibili_profile()));
     Json summary = summary_of(run.out);
     ASSERT_TRUE(summary.is_object()) << run.out;
     ASSERT_EQ(summary["platforms"].size(), 2u);

@@ -1,8 +1,6 @@
 #include "platform_site_run.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 #include "core/local_paths.h"
 #include "quillcast_process.h"
@@ -20,37 +18,6 @@ void PlatformSiteRun::SetUp() {
     setenv("PUBLISHER_BROWSER_ARGS", site_->browser_args().c_str(), 1);
     Json config = {{"platform_upload_urls", {{to_text(platform_), upload_url_}}}};
     write_file_atomic(workspace_ / "config" / "config.json", stored_json_text(config));
-}
-
-void PlatformSiteRun::TearDown() {
-    if (scanner_.joinable()) {
-        scanner_stop_ = true;
-        scanner_.join();
-        EXPECT_TRUE(scanned_) << "the run never waited for the login";
-    }
-    SiteRunTest::TearDown();
-}
-
-void PlatformSiteRun::scan_qr_when_asked(Json scenario, const fs::path& log) {
-    scenario["qr_scan_when_asked"] = true;
-    site_->set_scenario(scenario);
-    scanner_ = std::thread([this, scenario, log]() mutable {
-        for (;;) {
-            const bool last_look = scanner_stop_;  // the log is read once more after the run ended
-            std::ifstream in(log);
-            std::string line;
-            while (std::getline(in, line)) {
-                Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
-                if (record.is_discarded() || record.value("event", "") != "login_required") continue;
-                scenario["qr_scan_now"] = true;
-                site_->set_scenario(scenario);
-                scanned_ = true;
-                return;
-            }
-            if (last_look) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
 }
 
 PublishTask PlatformSiteRun::make_platform_task(const std::string& task_id, const std::string& folder) {

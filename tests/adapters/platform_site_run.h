@@ -4,10 +4,8 @@
 // at the site (real host name, plain http), and runs go through the real
 // quillcast executable.
 
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -21,7 +19,6 @@ protected:
     PlatformSiteRun(std::string site, PublishPlatform platform, std::string upload_url);
 
     void SetUp() override;
-    void TearDown() override;
 
     // A task of this platform whose video lies in <workspace>/<folder>/clip.mp4.
     PublishTask make_platform_task(const std::string& task_id, const std::string& folder = "clips");
@@ -51,13 +48,6 @@ protected:
     Json stored_task(const std::string& task_id) const;
     Json stored_result(const std::string& task_id) const;
 
-    // Sets `scenario` (with "qr_scan_when_asked") and lets the user scan the
-    // QR code as soon as `log` shows the event `login_required`: the
-    // scenario then gains "qr_scan_now". So the login always happens during
-    // the wait, however slow the machine; the test fails when the run never
-    // waited for it.
-    void scan_qr_when_asked(Json scenario, const std::filesystem::path& log);
-
     // All records of one event, in order.
     static std::vector<Json> all_events(const std::vector<Json>& records, const std::string& event);
     // Screenshot suffixes of a result's evidence, in order, without the task id.
@@ -69,9 +59,6 @@ protected:
 
 private:
     CliWorkspace cli_;
-    std::thread scanner_;
-    std::atomic<bool> scanner_stop_{false};
-    std::atomic<bool> scanned_{false};
 };
 
 }  // namespace qc::testing

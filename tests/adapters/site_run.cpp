@@ -1,9 +1,11 @@
 #include "site_run.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+#include "browser_processes.h"
 #include "core/local_paths.h"
 
 namespace qc::testing {
@@ -29,6 +31,11 @@ void SiteRunTest::SetUp() {
 }
 
 void SiteRunTest::TearDown() {
+    if (scanner_.joinable()) {
+        scanner_stop_ = true;
+        scanner_.join();
+        EXPECT_TRUE(scanned_) << "the run never waited for the login";
+    }
     site_.reset();
     std::error_code ec;
     fs::remove_all(workspace_, ec);
@@ -75,34 +82,65 @@ Json SiteRunTest::first_event(const std::vector<Json>& records, const std::strin
 }
 
 bool SiteRunTest::kill_browser_on_profile(const fs::path& profile_dir) {
-    const std::string marker = "--user-data-dir=" + profile_dir.string();
     bool killed = false;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> args;
-        size_t start = 0;
-        for (size_t i = 0; i <= cmdline.size(); ++i)
-            if (i == cmdline.size() || cmdline[i] == '\0') {
-                args.push_back(cmdline.substr(start, i - start));
-                start = i + 1;
-            }
-        bool on_profile = false;
-        bool child = false;
-        for (const auto& arg : args) {
-            if (arg == marker) on_profile = true;
-            if (arg.rfind("--type=", 0) == 0) child = true;
-        }
-        if (on_profile && !child) killed = ::kill(std::stoi(name), SIGKILL) == 0 || killed;
-    }
+    for (long long pid : sites::browser_processes_on(profile_dir, true))
+        killed = ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || killed;
     return killed;
 }
 
 void SiteRunTest::expect_no_cookie_values(const std::string& text, const std::string& where) const {
     for (const auto& value : site_->login_cookie_values())
         EXPECT_EQ(text.find(value), std::string::npos) << where << " contains a login cookie value";
+}
+
+void SiteRunTest::scan_qr_when_asked(Json scenario, const fs::path& log) {
+    scan_qr_when(
+        [log] {
+            std::ifstream in(log);
+            std::string line;
+            while (std::getline(in, line)) {
+                Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
+                if (!record.is_discarded() && record.value("event", "") == "login_required") return true;
+            }
+            return false;
+        },
+        std::move(scenario));
+}
+
+void SiteRunTest::scan_qr_when(std::function<bool()> waiting, Json scenario) {
+    scenario["qr_scan_when_asked"] = true;
+    site_->set_scenario(scenario);
+    scanner_ = std::thread([this, waiting = std::move(waiting), scenario]() mutable {
+        for (;;) {
+            const bool last_look = scanner_stop_;  // asked once more after the run ended
+            if (waiting()) {
+                scenario["qr_scan_now"] = true;
+                site_->set_scenario(scenario);
+                scanned_ = true;
+                return;
+            }
+            if (last_look) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
+std::string SharedConsole::text() const {
+    std::lock_guard<std::mutex> lock(buffer_.mutex);
+    return buffer_.text;
+}
+
+SharedConsole::Buffer::int_type SharedConsole::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    std::lock_guard<std::mutex> lock(mutex);
+    text.push_back(traits_type::to_char_type(c));
+    return c;
+}
+
+std::streamsize SharedConsole::Buffer::xsputn(const char* s, std::streamsize n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    text.append(s, static_cast<size_t>(n));
+    return n;
 }
 
 }  // namespace qc::testing

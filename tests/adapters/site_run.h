@@ -3,10 +3,14 @@
 // points the Bilibili upload address at the simulated site, a video file,
 // the simulated site itself, and readers for the evidence a run leaves.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +45,21 @@ private:
     size_t next_ = 0;
 };
 
+// A console that a test may read while a run on another thread writes to it.
+class SharedConsole : public std::ostream {
+public:
+    SharedConsole() : std::ostream(&buffer_) {}
+    std::string text() const;
+
+private:
+    struct Buffer : std::streambuf {
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        mutable std::mutex mutex;
+        std::string text;
+    } buffer_;
+};
+
 class SiteRunTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -63,10 +82,25 @@ protected:
     // Fails the test when any login cookie value of the site occurs in `text`.
     void expect_no_cookie_values(const std::string& text, const std::string& where) const;
 
+    // Sets `scenario` (with "qr_scan_when_asked") and lets the user scan the
+    // QR code as soon as the step log `log` shows the event `login_required`:
+    // the scenario then gains "qr_scan_now". So the login always happens
+    // during the wait, however slow the machine; the test fails when the run
+    // never waited for it.
+    void scan_qr_when_asked(Json scenario, const std::filesystem::path& log);
+    // The same, once `waiting` (asked from another thread) says that the
+    // program waits for the login.
+    void scan_qr_when(std::function<bool()> waiting, Json scenario);
+
     std::filesystem::path workspace_;
     std::unique_ptr<sites::SiteServer> site_;
     std::ostringstream console_;
     NonInteractiveInput non_interactive_;
+
+private:
+    std::thread scanner_;
+    std::atomic<bool> scanner_stop_{false};
+    std::atomic<bool> scanned_{false};
 };
 
 }  // namespace qc::testing

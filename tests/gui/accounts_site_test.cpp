@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "browser_processes.h"
 #include "core/json_files.h"
-#include "core/process_stop.h"
 #include "gui/pages/account_card.h"
 #include "gui/pages/accounts_page.h"
 #include "gui/pages/login_process.h"
@@ -36,23 +36,6 @@ constexpr const char* SIM_UPLOAD_URL = "http://member.bilibili.com/platform/uplo
 
 fs::path profile_dir(const TestWorkspace& workspace) {
     return workspace.root() / "platforms" / "bilibili" / "profiles" / "pagedriver";
-}
-
-// True while a browser runs on `profile`.
-bool browser_runs_on(const fs::path& profile) {
-    const std::string marker = "--user-data-dir=" + profile.string();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (!qc::process_running(std::stoll(name))) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (char& c : cmdline)
-            if (c == '\0') c = '\n';
-        if (("\n" + cmdline + "\n").find("\n" + marker + "\n") != std::string::npos) return true;
-    }
-    return false;
 }
 
 // Cookie names (never values) the browser stored for bilibili.com.
@@ -125,7 +108,7 @@ private slots:
 
         const auto events = setup.site->events();
         QVERIFY(std::find(events.begin(), events.end(), "qr_scanned") != events.end());
-        QVERIFY(!browser_runs_on(profile_dir(setup.workspace)));
+        QVERIFY(!sites::browser_runs_on(profile_dir(setup.workspace)));
         QVERIFY2(stored_cookie_names(profile_dir(setup.workspace)).contains(QStringLiteral("SESSDATA")),
                  "the login cookies are kept in the profile");
     }
@@ -142,7 +125,7 @@ private slots:
 
         card->_do_login();
         QTRY_VERIFY_WITH_TIMEOUT(login_page_shown.load(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(browser_runs_on(profile_dir(setup.workspace)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sites::browser_runs_on(profile_dir(setup.workspace)), 10000);
         const auto child = card->running_logins();
         QCOMPARE(child.size(), size_t(1));
 
@@ -152,7 +135,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(card->status_label->text(), QStringLiteral("✗ 已退出登录"), 30000);
         qputenv("PUBLISHER_TIME_SCALE", "0.02");
         QVERIFY(!child[0].running());
-        QVERIFY(!browser_runs_on(profile_dir(setup.workspace)));
+        QVERIFY(!sites::browser_runs_on(profile_dir(setup.workspace)));
         QVERIFY(!fs::exists(profile_dir(setup.workspace) / "Default" / "Cookies"));
         QVERIFY(fs::exists(profile_dir(setup.workspace) / "Default" / "Preferences"));
     }
@@ -166,14 +149,14 @@ private slots:
         auto page = settled_page();
         page->cards.at(PublishPlatform::BILIBILI)->_do_login();
         QTRY_VERIFY_WITH_TIMEOUT(login_page_shown.load(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(browser_runs_on(profile_dir(setup.workspace)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sites::browser_runs_on(profile_dir(setup.workspace)), 10000);
         const auto child = page->cards.at(PublishPlatform::BILIBILI)->running_logins();
         QCOMPARE(child.size(), size_t(1));
 
         page.reset();
         qputenv("PUBLISHER_TIME_SCALE", "0.02");
         QTRY_VERIFY_WITH_TIMEOUT(!child[0].running(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser_runs_on(profile_dir(setup.workspace)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sites::browser_runs_on(profile_dir(setup.workspace)), 10000);
     }
 };
 

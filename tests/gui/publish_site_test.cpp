@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_processes.h"
 #include "core/json_files.h"
 #include "core/platform.h"
 #include "gui/pages/platform_card.h"
@@ -68,29 +69,6 @@ void fill_form(PublishPage& page, const QString& video, const QString& title, co
     page.tags_edit()->setText(tags);
     page._deselect_all();
     page.card(PublishPlatform::BILIBILI)->checkbox()->setChecked(true);
-}
-
-// Process ids whose command line carries `--user-data-dir=<profile>`.
-std::vector<std::string> browser_processes_on(const fs::path& profile) {
-    const std::string marker = "--user-data-dir=" + profile.string();
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t start = 0;
-        for (size_t i = 0; i <= cmdline.size(); ++i) {
-            if (i != cmdline.size() && cmdline[i] != '\0') continue;
-            if (cmdline.compare(start, i - start, marker) == 0 && i - start == marker.size()) {
-                found.push_back(name);
-                break;
-            }
-            start = i + 1;
-        }
-    }
-    return found;
 }
 
 // The one stored task file of the run (tasks/gui-bilibili-*.json; its lock file beside it is no record).
@@ -162,7 +140,7 @@ private slots:
 
         // The run closed its browser; the profile it used stays for the next run.
         QVERIFY(fs::is_directory(profile_dir(workspace)));
-        QTRY_VERIFY_WITH_TIMEOUT(browser_processes_on(profile_dir(workspace)).empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sites::browser_processes_on(profile_dir(workspace)).empty(), 10000);
     }
 
     void stop_ends_a_running_browser() {
@@ -186,7 +164,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(upload_page_open.load(), RUN_DEADLINE_MS);
         const fs::path profile = profile_dir(workspace);
-        QVERIFY(!browser_processes_on(profile).empty());
+        QVERIFY(!sites::browser_processes_on(profile).empty());
         QVERIFY(page.is_running());
 
         QTest::mouseClick(page.stop_button(), Qt::LeftButton);
@@ -203,7 +181,7 @@ private slots:
 
         // The worker's thread ends and deletes it; its browser is gone with it.
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(browser_processes_on(profile).empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sites::browser_processes_on(profile).empty(), 10000);
         QVERIFY(site.records("submission").empty());
 
         // The cancelled run is stored as failed, whole and readable.
