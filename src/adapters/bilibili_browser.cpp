@@ -127,6 +127,21 @@ int BilibiliBrowserAdapter::_selector_timeout_ms(int nominal_ms) const {
 
 void BilibiliBrowserAdapter::_say(const std::string& line) { *console_ << line << std::endl; }
 
+std::optional<int> BilibiliBrowserAdapter::_wait_for_login(
+    Page& page, const std::function<std::optional<std::string>(int)>& poll) {
+    for (int waited = 3; waited <= LOGIN_WAIT_S; waited += 3) {
+        _pause(page, 3000);
+        if (auto detected = poll(waited)) {
+            _say(*detected);
+            return waited;
+        }
+        if (waited % 15 == 0)
+            _say("  Still waiting for login... (" + std::to_string(waited) + "/" + std::to_string(LOGIN_WAIT_S) +
+                 "s)");
+    }
+    return std::nullopt;
+}
+
 // ---- validation and the run ----
 
 void BilibiliBrowserAdapter::validate_task(const PublishTask& task, bool windows_paths_ok) {

@@ -18,6 +18,7 @@
 // the run ends `failed` through the normal error path.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -218,6 +219,31 @@ protected:
     int _selector_timeout_ms(int nominal_ms) const;
     // Prints one console line and flushes.
     void _say(const std::string& line);
+
+    // Scrolls the page to its end and waits `pause_ms` (nominal); a page that
+    // cannot be scrolled is left as it is.
+    void _scroll_to_bottom(Page& page, int pause_ms);
+    // How every publish click begins: logs final_publish_started, takes the
+    // "before-final-publish" screenshot and scrolls to the end of the form.
+    void _begin_final_publish(Page& page, const std::filesystem::path& log_path, const PublishTask& task,
+                              Evidence& evidence, const std::filesystem::path& screenshot_dir);
+
+    // The longest wait for the user's login, in nominal seconds.
+    static constexpr int LOGIN_WAIT_S = 180;
+    // The login wait of a run: every 3 s (scaled) for up to LOGIN_WAIT_S,
+    // `poll` is given the seconds waited, logs what it saw and returns the
+    // console line of a login it detected (printed here), or nullopt; every
+    // 15 s without one a "Still waiting" line. Returns the seconds waited
+    // until the login, nullopt when the time ran out.
+    std::optional<int> _wait_for_login(Page& page, const std::function<std::optional<std::string>(int)>& poll);
+    // The end of a run's login wait that detected the login after
+    // `detected_after` seconds (nullopt: the time ran out): reopens the upload
+    // page after a login, takes the "after-login" screenshot and logs
+    // login_confirmed, or login_timeout and prints `timeout_line`. Returns
+    // whether the user logged in.
+    bool _end_login_wait(Page& page, const std::string& upload_url, std::optional<int> detected_after,
+                         const std::string& timeout_line, const std::filesystem::path& screenshot_dir,
+                         const std::filesystem::path& log_path, const PublishTask& task, Evidence& evidence);
 
     // True once this run wrote `final_publish_clicked`. The page's signs of
     // success (addresses, texts, a vanished form) stand for this run's publish

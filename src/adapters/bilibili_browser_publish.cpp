@@ -41,17 +41,26 @@ Json optional_text(const std::optional<std::string>& value) { return value ? Jso
 
 // ---- the publish click ----
 
-void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
-                                                    Evidence& evidence, const fs::path& screenshot_dir) {
-    _step_log(log_path, task, "final_publish_started", "ok", "",
-              {{"selector_count", PUBLISH_BUTTON_SELECTORS().size()}});
-    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "before-final-publish", &log_path, &task));
+void BilibiliBrowserAdapter::_scroll_to_bottom(Page& page, int pause_ms) {
     try {
         page.evaluate(page_scripts::SCROLL_TO_BOTTOM);
-        _pause(page, 1000);
+        _pause(page, pause_ms);
     } catch (const std::exception&) {
         _check_cancelled();
     }
+}
+
+void BilibiliBrowserAdapter::_begin_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
+                                                  Evidence& evidence, const fs::path& screenshot_dir) {
+    _step_log(log_path, task, "final_publish_started", "ok", "",
+              {{"selector_count", PUBLISH_BUTTON_SELECTORS().size()}});
+    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "before-final-publish", &log_path, &task));
+    _scroll_to_bottom(page, 1000);
+}
+
+void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
+                                                    Evidence& evidence, const fs::path& screenshot_dir) {
+    _begin_final_publish(page, log_path, task, evidence, screenshot_dir);
     for (const auto& selector : DIALOGS_BEFORE_CLICK) {
         bool closed = false;
         try {

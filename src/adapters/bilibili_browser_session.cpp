@@ -214,34 +214,29 @@ bool BilibiliBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
     _say("Auto-detecting login status every 3 seconds (max 180s)...");
     _say("The page will NOT refresh during login - scan the QR code at your own pace.");
 
-    const int max_wait = 180;
-    int waited = 0;
-    bool success = false;
-    while (waited < max_wait) {
-        _pause(page, 3000);
-        waited += 3;
+    const std::optional<int> detected_after = _wait_for_login(page, [&](int waited) -> std::optional<std::string> {
         bool now_logged_in = _looks_logged_in(context);
         _step_log(log_path, task, "login_poll", "ok", "",
                   {{"waited_s", waited}, {"logged_in", now_logged_in}, {"cookie_names", _login_cookie_names(context)}});
-        if (now_logged_in) {
-            _say("Login detected after " + std::to_string(waited) + "s!");
-            success = true;
-            break;
-        }
+        if (now_logged_in) return "Login detected after " + std::to_string(waited) + "s!";
         try {
-            if (contains(page.url(), upload_url)) {
-                _say("Login detected (page redirected to upload URL) after " + std::to_string(waited) + "s!");
-                success = true;
-                break;
-            }
+            if (contains(page.url(), upload_url))
+                return "Login detected (page redirected to upload URL) after " + std::to_string(waited) + "s!";
         } catch (const std::exception&) {
             _check_cancelled();
         }
-        if (waited % 15 == 0)
-            _say("  Still waiting for login... (" + std::to_string(waited) + "/" + std::to_string(max_wait) + "s)");
-    }
+        return std::nullopt;
+    });
+    return _end_login_wait(page, upload_url, detected_after,
+                           "Login not detected within " + std::to_string(LOGIN_WAIT_S) + "s. Please try again.",
+                           screenshot_dir, log_path, task, evidence);
+}
 
-    if (success) {
+bool BilibiliBrowserAdapter::_end_login_wait(Page& page, const std::string& upload_url,
+                                             std::optional<int> detected_after, const std::string& timeout_line,
+                                             const fs::path& screenshot_dir, const fs::path& log_path,
+                                             const PublishTask& task, Evidence& evidence) {
+    if (detected_after) {
         try {
             page.goto_url(upload_url, 60000);
             _pause(page, 3000);
@@ -250,13 +245,13 @@ bool BilibiliBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
         }
     }
     evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "after-login", &log_path, &task));
-    if (success) {
-        _step_log(log_path, task, "login_confirmed", "ok", "", {{"waited_s", waited}});
+    if (detected_after) {
+        _step_log(log_path, task, "login_confirmed", "ok", "", {{"waited_s", *detected_after}});
     } else {
-        _step_log(log_path, task, "login_timeout", "failed", "", {{"waited_s", waited}});
-        _say("Login not detected within " + std::to_string(max_wait) + "s. Please try again.");
+        _step_log(log_path, task, "login_timeout", "failed", "", {{"waited_s", LOGIN_WAIT_S}});
+        _say(timeout_line);
     }
-    return success;
+    return detected_after.has_value();
 }
 
 // ---- login without publishing ----

@@ -1,7 +1,6 @@
 #include "adapters/douyin_browser.h"
 
 #include "adapters/adapter_text.h"
-#include "adapters/page_scripts.h"
 #include "adapters/topic_text.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -97,12 +96,7 @@ bool DouyinBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& page
     _say("Auto-detecting login status every 3 seconds (max 180s)...");
     _say("The page will NOT refresh during login - scan the QR code at your own pace.");
 
-    const int max_wait = 180;
-    int waited = 0;
-    bool success = false;
-    while (waited < max_wait) {
-        _pause(page, 3000);
-        waited += 3;
+    const std::optional<int> detected_after = _wait_for_login(page, [&](int waited) -> std::optional<std::string> {
         const bool cookie_now = _looks_logged_in(context);
         const bool storage_now = _check_login_via_localStorage(page);
         _step_log(log_path, task, "login_poll", "ok", "",
@@ -110,32 +104,13 @@ bool DouyinBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& page
                    {"cookie_ok", cookie_now},
                    {"localStorage_ok", storage_now},
                    {"cookie_names", _login_cookie_names(context)}});
-        if (cookie_now || storage_now) {
-            _say("Login detected after " + std::to_string(waited) + "s! (method: " +
-                 (cookie_now ? "cookie" : "localStorage") + ")");
-            success = true;
-            break;
-        }
-        if (waited % 15 == 0)
-            _say("  Still waiting for login... (" + std::to_string(waited) + "/" + std::to_string(max_wait) + "s)");
-    }
-
-    if (success) {
-        try {
-            page.goto_url(upload_url, 60000);
-            _pause(page, 3000);
-        } catch (const std::exception&) {
-            _check_cancelled();
-        }
-    }
-    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "after-login", &log_path, &task));
-    if (success) {
-        _step_log(log_path, task, "login_confirmed", "ok", "", {{"waited_s", waited}});
-    } else {
-        _step_log(log_path, task, "login_timeout", "failed", "", {{"waited_s", waited}});
-        _say("Login not detected within " + std::to_string(max_wait) + "s.");
-    }
-    return success;
+        if (!cookie_now && !storage_now) return std::nullopt;
+        return "Login detected after " + std::to_string(waited) + "s! (method: " +
+               (cookie_now ? "cookie" : "localStorage") + ")";
+    });
+    return _end_login_wait(page, upload_url, detected_after,
+                           "Login not detected within " + std::to_string(LOGIN_WAIT_S) + "s.", screenshot_dir,
+                           log_path, task, evidence);
 }
 
 // ---- the text fields ----
@@ -200,15 +175,7 @@ void DouyinBrowserAdapter::_fill_tags(Page&, const PublishTask& task, const fs::
 
 void DouyinBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
                                                   Evidence& evidence, const fs::path& screenshot_dir) {
-    _step_log(log_path, task, "final_publish_started", "ok", "",
-              {{"selector_count", PUBLISH_BUTTON_SELECTORS().size()}});
-    evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "before-final-publish", &log_path, &task));
-    try {
-        page.evaluate(page_scripts::SCROLL_TO_BOTTOM);
-        _pause(page, 1000);
-    } catch (const std::exception&) {
-        _check_cancelled();
-    }
+    _begin_final_publish(page, log_path, task, evidence, screenshot_dir);
 
     struct Strategy {
         const char* script;

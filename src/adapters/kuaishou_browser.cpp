@@ -3,7 +3,6 @@
 #include <QUrl>
 
 #include "adapters/adapter_text.h"
-#include "adapters/page_scripts.h"
 #include "adapters/topic_text.h"
 #include "core/errors.h"
 #include "core/local_config.h"
@@ -119,33 +118,20 @@ bool KuaishouBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
     _say("The page will NOT refresh during login - scan the QR code at your own pace.");
 
     const std::string host = creator_host();
-    const int max_wait = 180;
-    int waited = 0;
-    bool success = false;
-    while (waited < max_wait) {
-        _pause(page, 3000);
-        waited += 3;
+    const bool success = _wait_for_login(page, [&](int waited) -> std::optional<std::string> {
         const bool now_logged_in = _looks_logged_in(context);
         _step_log(log_path, task, "login_poll", "ok", "",
                   {{"waited_s", waited}, {"logged_in", now_logged_in}, {"cookie_names", _login_cookie_names(context)}});
-        if (now_logged_in) {
-            _say("Login detected after " + std::to_string(waited) + "s!");
-            success = true;
-            break;
-        }
+        if (now_logged_in) return "Login detected after " + std::to_string(waited) + "s!";
         try {
             const std::string current = page.url();
-            if (contains(current, host) && !contains(current, "passport")) {
-                _say("Login detected (page redirected) after " + std::to_string(waited) + "s!");
-                success = true;
-                break;
-            }
+            if (contains(current, host) && !contains(current, "passport"))
+                return "Login detected (page redirected) after " + std::to_string(waited) + "s!";
         } catch (const std::exception&) {
             _check_cancelled();
         }
-        if (waited % 15 == 0)
-            _say("  Still waiting for login... (" + std::to_string(waited) + "/" + std::to_string(max_wait) + "s)");
-    }
+        return std::nullopt;
+    }).has_value();
 
     if (!success) {
         _step_log(log_path, task, "login_not_confirmed", "waiting_user");
@@ -288,12 +274,7 @@ void KuaishouBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& 
             break;
         }
     }
-    try {
-        page.evaluate(page_scripts::SCROLL_TO_BOTTOM);
-        _pause(page, 1000);
-    } catch (const std::exception&) {
-        _check_cancelled();
-    }
+    _scroll_to_bottom(page, 1000);
     try {
         Json clicked = page.evaluate(CLICK_EXACT_PUBLISH_CONTROL);
         if (clicked.is_object() && clicked.value("success", false)) {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "adapters/page_scripts.h"
 #include "adapters/xiaohongshu_browser.h"
 
 namespace qc {
@@ -110,12 +109,7 @@ void XiaohongshuBrowserAdapter::_attempt_final_publish(Page& page, const fs::pat
                                                        Evidence& evidence, const fs::path& screenshot_dir) {
     _step_log(log_path, task, "xhs_custom_publish_started", "ok", "",
               {{"note", "xiaohongshu: _onPublish + popup handling"}});
-    try {
-        page.evaluate(page_scripts::SCROLL_TO_BOTTOM);
-        _pause(page, 500);
-    } catch (const std::exception&) {
-        _check_cancelled();
-    }
+    _scroll_to_bottom(page, 500);
 
     try {
         Json result = page.evaluate(CALL_PUBLISH_COMPONENT);
