@@ -50,6 +50,26 @@ window.sim = {
     if (loose !== null) lines.push(loose);
     return lines.join('\n');
   },
+  // Runs `scan` once, when the test lets the user scan the QR code shown:
+  // qr_scan_after_ms after this call, or as soon as the scenario has
+  // "qr_scan_now" (the test sets it while the program waits for the login).
+  whenQrScanned(scan) {
+    let scanned = false;
+    const once = () => {
+      if (scanned) return;
+      scanned = true;
+      clearInterval(poll);
+      scan();
+    };
+    const poll = setInterval(async () => {
+      const now = await fetch('/__sim/scenario').then((r) => r.json());
+      if (now.qr_scan_now) once();
+    }, 100);
+    this.scenario.then((scenario) => {
+      if (scenario.qr_scan_after_ms !== undefined && scenario.qr_scan_after_ms !== null)
+        setTimeout(once, scenario.qr_scan_after_ms);
+    });
+  },
   // Logs in and goes to `next` in one navigation (the login answer sets the
   // cookies and redirects), as a platform's QR confirmation does.
   loginAndGo(next) {
