@@ -27,7 +27,7 @@ const QRegularExpression& episode_marker() {
 std::int64_t season_of(const QString& text, std::optional<std::int64_t> given) {
     if (given) return *given;
     QRegularExpressionMatch heading = season_heading().match(text);
-    if (!heading.hasMatch()) throw ValidationError("无法自动识别季数，请用 --season 参数指定");
+    if (!heading.hasMatch()) throw SeasonNotFoundError("无法自动识别季数，请用 --season 参数指定");
     return parse_number(to_utf8(heading.captured(0)), U'季');
 }
 

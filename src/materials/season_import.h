@@ -9,14 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/json_files.h"
 #include "materials/episode.h"
 
 namespace qc::materials {
 
+// The refusal of a season text that names no season when none was given; a
+// ValidationError like any other, told apart so that each front end can say
+// where its user gives the season.
+class SeasonNotFoundError : public ValidationError {
+public:
+    using ValidationError::ValidationError;
+};
+
 // The episodes of `text` in text order, not yet validated. The season is
 // `season` when given, else read from the first "第…季" of the text, else
-// ValidationError "无法自动识别季数，请用 --season 参数指定".
+// SeasonNotFoundError "无法自动识别季数，请用 --season 参数指定".
 std::vector<EpisodeData> parse_season_episodes(std::string_view text, std::optional<std::int64_t> season = std::nullopt);
 
 // Validates and writes each parsed episode in order; the first invalid one

@@ -343,7 +343,9 @@ private slots:
             dialog._do_import();
             QTRY_COMPARE(catcher.boxes.size(), size_t(1));
             QCOMPARE(catcher.boxes[0].title, QStringLiteral("导入失败"));
-            QVERIFY(catcher.boxes[0].text.startsWith(QStringLiteral("解析内容时出错：\n\nValidationError: 无法自动识别季数")));
+            // Names the dialog's season field, not the command line's switch.
+            QCOMPARE(catcher.boxes[0].text,
+                     QStringLiteral("解析内容时出错：\n\nValidationError: 无法自动识别季数，请在「季数」框中填写季号后再导入"));
         }
         write_episode(workspace, "2.1", episode("2.1", "旧"));
         std::string text = "第2季\n";

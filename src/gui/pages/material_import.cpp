@@ -16,6 +16,10 @@ namespace {
 
 constexpr int SUMMARY_LISTED = 8;
 
+// The library names the command line's switch; here the season is given in
+// the dialog's own field.
+const char* const SEASON_NOT_FOUND = "无法自动识别季数，请在「季数」框中填写季号后再导入";
+
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -32,6 +36,8 @@ ImportOutcome import_season_text(const std::filesystem::path& materials_dir, con
         for (const auto& entry : materials::import_season_episodes(materials_dir, text.toStdString(), chosen, true))
             outcome.entries.push_back({qtext(entry.value("video_id", "")), qtext(entry.value("title", "")),
                                        entry.value("created", false)});
+    } catch (const materials::SeasonNotFoundError&) {
+        outcome.error = qtext(describe_error(ValidationError(SEASON_NOT_FOUND)));
     } catch (const std::exception& error) {
         outcome.error = qtext(describe_error(error));
     }
