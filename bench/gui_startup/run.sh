@@ -3,6 +3,9 @@
 # application against a minimal Qt Widgets window, side by side under one Xvfb.
 # Usage: bench/gui_startup/run.sh [BUILD_DIR]   (RUNS=20 by default)
 # Then, per start-up step, the processor and wall milliseconds of three runs.
+# With valgrind installed, last the instructions each program runs (all its
+# threads) up to its first window shown: one run each, the same on a busy
+# machine as on an idle one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build}
@@ -31,3 +34,12 @@ echo "== where the time goes, step by step (three runs)"
 for i in 1 2 3; do
   PATH="$work/bin:$PATH" xvfb-run -a -s "-screen 0 1920x1080x24" "$bench_dir/gui_startup_phases" 2>/dev/null
 done
+if command -v valgrind >/dev/null; then
+  echo "== instructions up to the first window shown (valgrind callgrind, one run each)"
+  for program in gui_startup_probe minimal_qt_window; do
+    out="$work/callgrind.$program"
+    PATH="$work/bin:$PATH" xvfb-run -a -s "-screen 0 1920x1080x24" valgrind --tool=callgrind \
+      --dump-before=startup_probe_window_shown --callgrind-out-file="$out" "$bench_dir/$program" >/dev/null 2>&1
+    awk -v name="$program" '/^summary:/ { printf "%-24s %8.1f M instructions\n", name, $2 / 1e6 }' "$out.1"
+  done
+fi

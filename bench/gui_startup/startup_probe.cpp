@@ -3,6 +3,8 @@
 // is not a dialog it prints "shown <CLOCK_MONOTONIC ns>" and ends the program.
 // Message boxes shown before that (the environment warning) are closed at once
 // and counted on standard error, so a run needs no one at the keyboard.
+// An instruction count cuts the run where startup_probe_window_shown is
+// entered (valgrind --dump-before, see run.sh).
 
 #include <QApplication>
 #include <QDialog>
@@ -19,6 +21,15 @@ long long monotonic_ns() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
+
+}  // namespace
+
+extern "C" __attribute__((noinline)) void startup_probe_window_shown(long long shown_ns) {
+    std::printf("shown %lld\n", shown_ns);
+    std::fflush(stdout);
+}
+
+namespace {
 
 QWidget* widget_of(QObject* object) {
     auto* window = qobject_cast<QWindow*>(object);
@@ -40,8 +51,7 @@ public:
             return false;
         }
         done_ = true;
-        std::printf("shown %lld\n", monotonic_ns());
-        std::fflush(stdout);
+        startup_probe_window_shown(monotonic_ns());
         QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
         return false;
     }
