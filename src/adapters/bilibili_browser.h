@@ -86,7 +86,9 @@ public:
     PublishResult run(const PublishTask& task, bool windows_paths_ok) override;
 
     // Opens the page a run opens in `workspace_root`'s profile, with the same
-    // launch as a run, and reports without filling, clicking or uploading:
+    // launch as a run (once more when the platform showed another page that
+    // is not a login page first), and reports without filling, clicking or
+    // uploading:
     // `url` reached, `login` by this adapter's login tests, and per selector
     // table (`tables`) each selector's match count and visibility now and the
     // one a run would use (`chosen`); one screenshot to `screenshot_file`.

@@ -10,8 +10,10 @@
 #include "adapters/run_paths.h"
 #include "core/asset_path.h"
 #include "core/cancellation.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
+#include "core/text.h"
 
 namespace qc {
 
@@ -24,9 +26,16 @@ bool is_selector_table(const std::string& name) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// Passes that wait for a page which renders its form late.
-constexpr int RENDER_WAIT_PASSES = 10;
-constexpr int RENDER_WAIT_PAUSE_MS = 1000;
+// The same address, ignoring the query and the letter case.
+bool same_page(const std::string& current, const std::string& wanted) {
+    auto base = [](const std::string& url) { return ascii_lower(url.substr(0, url.find('?'))); };
+    return base(current) == base(wanted);
+}
+
+// How long a page may take to render its form, and the pause between looks.
+constexpr int RENDER_WAIT_MS = 10000;
+constexpr int RENDER_WAIT_PAUSE_MS = 500;
+constexpr int RENDER_WAIT_MIN_LOOKS = 4;
 
 }  // namespace
 
@@ -98,9 +107,35 @@ Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs
         Page& page = open_pages.empty() ? context->new_page() : *open_pages.front();
         _last_page = &page;
 
+        // Wait for the page: a single-page site may still be rendering its
+        // form, and some platforms send a fresh tab to their home page first
+        // and show the upload page on the next visit. A login page ends the
+        // wait; the form will not come.
+        const auto required = page_check_required_tables();
+        auto required_found = [&] {
+            return std::all_of(required.begin(), required.end(), [&](const std::string& name) {
+                return !_survey_selector_table(page, name)["chosen"].is_null();
+            });
+        };
         try {
             page.goto_url(address, 60000);
             _pause(page, 3000);
+            long long deadline = monotonic_ms() + _selector_timeout_ms(RENDER_WAIT_MS);
+            bool revisited = false;
+            // At least a few looks, however slow each look is.
+            for (int look = 1; !required_found() && !_is_login_redirect_page(page); ++look) {
+                if (!revisited && !same_page(_safe_page_url(&page).value_or(""), address)) {
+                    revisited = true;
+                    page.goto_url(address, 60000);
+                    _pause(page, 3000);
+                    deadline = monotonic_ms() + _selector_timeout_ms(RENDER_WAIT_MS);
+                    look = 0;
+                    continue;
+                }
+                if (look >= RENDER_WAIT_MIN_LOOKS && monotonic_ms() >= deadline) break;
+                _pause(page, RENDER_WAIT_PAUSE_MS);
+            }
+            record["revisited"] = revisited;
         } catch (const CancelledError&) {
             throw;
         } catch (const std::exception& e) {
@@ -119,17 +154,6 @@ Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs
                            {"local_storage_ok", storage_ok},
                            {"page_redirected", redirected},
                            {"cookie_names", _login_cookie_names(*context)}};
-
-        // A logged-in page may still be rendering its form: look again until
-        // every required table finds something, for a bounded time.
-        const auto required = page_check_required_tables();
-        auto required_found = [&] {
-            return std::all_of(required.begin(), required.end(), [&](const std::string& name) {
-                return !_survey_selector_table(page, name)["chosen"].is_null();
-            });
-        };
-        for (int pass = 1; logged_in && pass < RENDER_WAIT_PASSES && !required_found(); ++pass)
-            _pause(page, RENDER_WAIT_PAUSE_MS);
 
         Json surveyed = Json::array();
         Json broken = Json::array();

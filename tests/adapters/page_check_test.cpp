@@ -14,6 +14,7 @@
 #include "adapters/bilibili_browser.h"
 #include "core/cancellation.h"
 #include "core/local_paths.h"
+#include "platform_site_run.h"
 #include "site_run.h"
 
 namespace qc {
@@ -33,27 +34,30 @@ constexpr const char* RENAMED_PAGE_OVERRIDE = R"json({
   "PUBLISH_BUTTON_SELECTORS": ["button:has-text('确认提交')"]
 })json";
 
+// Runs the executable with the test's environment (workspace, browser
+// switches, time scale); stdin is closed.
+CommandOutcome run_quillcast(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    EXPECT_TRUE(process.waitForFinished(240000)) << "quillcast did not finish";
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+// The JSON object the command printed last.
+Json printed_json(const std::string& out) {
+    size_t start = out.rfind("\n{");
+    start = start == std::string::npos ? out.find('{') : start + 1;
+    if (start == std::string::npos) return nullptr;
+    return Json::parse(out.substr(start), nullptr, false);
+}
+
 class PageCheckTest : public testing::SiteRunTest {
 protected:
-    // Runs the executable with the test's environment; stdin is closed.
-    CommandOutcome quillcast(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-        EXPECT_TRUE(process.waitForFinished(240000)) << "quillcast did not finish";
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    }
-
-    // The JSON object the command printed last.
-    static Json printed_json(const std::string& out) {
-        size_t start = out.rfind("\n{");
-        start = start == std::string::npos ? out.find('{') : start + 1;
-        if (start == std::string::npos) return nullptr;
-        return Json::parse(out.substr(start), nullptr, false);
-    }
+    CommandOutcome quillcast(const QStringList& arguments) { return run_quillcast(arguments); }
 
     void write_override(const std::string& bytes) {
         fs::path file = workspace_ / "config" / "adapters" / "bilibili.json";
@@ -186,6 +190,33 @@ TEST_F(PageCheckTest, CancellingEndsTheCheckAndClosesItsBrowser) {
     EXPECT_EQ(record["status"], "failed");
     EXPECT_EQ(record["error"].get<std::string>().rfind("CancelledError: ", 0), 0u) << record;
     EXPECT_FALSE(kill_browser_on_profile(profile_dir())) << "the browser outlived the cancelled check";
+}
+
+// Another platform's adapter is checked by the same command, without code
+// of its own: its publish button is a custom element of the page.
+class XiaohongshuPageCheckTest : public testing::PlatformSiteRun {
+protected:
+    XiaohongshuPageCheckTest()
+        : PlatformSiteRun("xiaohongshu", PublishPlatform::XIAOHONGSHU,
+                          "http://creator.xiaohongshu.com/publish/publish?from=homepage&target=video") {}
+};
+
+TEST_F(XiaohongshuPageCheckTest, LoggedInPublishPagePasses) {
+    site_->set_scenario({{"logged_in", true}});
+
+    CommandOutcome check = run_quillcast({"check-page", "--platform", "xiaohongshu", "--json"});
+
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    Json record = printed_json(check.out);
+    ASSERT_TRUE(record.is_object()) << check.out;
+    EXPECT_EQ(record["status"], "ok") << record["url"] << " " << record["login"] << " " << record["broken_tables"];
+    EXPECT_EQ(record["required_tables"],
+              Json::array({"VIDEO_INPUT_SELECTORS", "TITLE_SELECTORS", "PUBLISH_BUTTON_SELECTORS"}));
+    for (const auto& table : record["tables"])
+        if (table["name"] == "PUBLISH_BUTTON_SELECTORS") {
+            EXPECT_EQ(table["chosen"], "xhs-publish-btn") << table;
+        }
+    EXPECT_TRUE(site_->records("submission").empty());
 }
 
 }  // namespace
