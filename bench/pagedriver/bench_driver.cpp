@@ -2,6 +2,7 @@
 //   bench_driver <page url> <video file> <work folder> <rounds>
 #include <QCoreApplication>
 #include <sys/resource.h>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     std::string url = argv[1];
     std::filesystem::path video = argv[2], work = argv[3];
     int rounds = std::stoi(argv[4]);
+    std::string big = url.substr(0, url.rfind('/')) + "/big.html";
+    double locator_ms = 0;
     for (int round = 0; round < rounds; ++round) {
         pagedriver::LaunchOptions options;
         options.user_data_dir = work / ("pagedriver-profile-" + std::to_string(round));
@@ -40,8 +43,21 @@ int main(int argc, char** argv) {
             std::cerr << "unexpected page state: " << text << "\n";
             return 1;
         }
+        // Locator calls on a page of 5,000 elements, some in shadow roots.
+        page.goto_url(big, 60000);
+        auto started = std::chrono::steady_clock::now();
+        int buttons = page.locator(".row button").count();
+        std::string last = page.locator(".row:has-text('行 1249') .act").inner_text();
+        int found = page.locator("text=操作 999").count();
+        page.locator("row-widget .act").first().click();
+        locator_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (buttons != 1250 || last != "操作 1249" || found != 1) {
+            std::cerr << "unexpected locator results: " << buttons << " " << last << " " << found << "\n";
+            return 1;
+        }
         context->close();
     }
+    std::cout << "locator_ms=" << static_cast<long>(locator_ms) << "\n";
     // Peak memory of this process alone (the browser is measured apart).
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

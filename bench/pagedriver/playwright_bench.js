@@ -6,6 +6,7 @@ const { chromium } = require('playwright-core');
 async function main() {
   const [url, video, work, roundsText] = process.argv.slice(2);
   const rounds = Number(roundsText);
+  let locatorMs = 0;
   for (let round = 0; round < rounds; round++) {
     const context = await chromium.launchPersistentContext(path.join(work, `playwright-profile-${round}`), {
       executablePath: '/usr/bin/chromium',
@@ -26,8 +27,19 @@ async function main() {
     await page.screenshot({ path: path.join(work, `playwright-${round}.png`) });
     const cookies = await context.cookies(url);
     if (!text.includes('Submitted') || cookies.length === 0) throw new Error('unexpected page state: ' + text);
+    // Locator calls on a page of 5,000 elements, some in shadow roots.
+    await page.goto(url.slice(0, url.lastIndexOf('/')) + '/big.html', { waitUntil: 'domcontentloaded', timeout: 60000 });
+    const started = Date.now();
+    const buttons = await page.locator('.row button').count();
+    const last = await page.locator(".row:has-text('行 1249') .act").innerText();
+    const found = await page.locator('text=操作 999').count();
+    await page.locator('row-widget .act').first().click();
+    locatorMs += Date.now() - started;
+    if (buttons !== 1250 || last !== '操作 1249' || found !== 1)
+      throw new Error(`unexpected locator results: ${buttons} ${last} ${found}`);
     await context.close();
   }
+  console.log(`locator_ms=${locatorMs}`);
   // Peak memory of this process alone (the browser is measured apart).
   console.log(`self_peak_kb=${process.resourceUsage().maxRSS}`);
 }

@@ -41,16 +41,21 @@ measure() {  # name, command... -> prints "seconds driver_peak_kb tree_peak_kb"
   # reaped (the browser), so each driver also reports its own peak.
   tree="$(grep 'Maximum resident set size' "$work/$name.time" | awk '{print $NF}')"
   peak="$(grep -o 'self_peak_kb=[0-9]*' "$work/$name.out" | cut -d= -f2)"
-  echo "$wall $peak $tree"
+  local locator
+  locator="$(grep -o 'locator_ms=[0-9]*' "$work/$name.out" | cut -d= -f2)"
+  echo "$wall $peak $tree $locator"
 }
 
-read -r ours_wall ours_peak ours_tree < <(measure pagedriver "$build/bench_driver")
-read -r node_wall node_peak node_tree < <(measure playwright node "$here/playwright_bench.js")
+read -r ours_wall ours_peak ours_tree ours_locator < <(measure pagedriver "$build/bench_driver")
+read -r node_wall node_peak node_tree node_locator < <(measure playwright node "$here/playwright_bench.js")
 
-echo "rounds: $rounds (launch, goto, 3 fills, file, click, inner text, screenshot, cookies, close)"
+echo "rounds: $rounds (launch, goto, 3 fills, file, click, inner text, screenshot, cookies," \
+  "4 locator calls on 5,000 elements, close)"
 printf "pagedriver:      wall %6.2f s   driver peak RSS %7d KB   (time -v, with browser: %d KB)\n" \
   "$ours_wall" "$ours_peak" "$ours_tree"
 printf "playwright-core: wall %6.2f s   driver peak RSS %7d KB   (time -v, with browser: %d KB)\n" \
   "$node_wall" "$node_peak" "$node_tree"
+printf "locator calls on 5,000 elements, all rounds: pagedriver %d ms, playwright-core %d ms\n" \
+  "$ours_locator" "$node_locator"
 awk -v a="$ours_wall" -v b="$node_wall" -v c="$ours_peak" -v d="$node_peak" \
   'BEGIN { printf "wall-time ratio (ours/playwright): %.2f   peak memory ratio: %.2f\n", a/b, c/d }'

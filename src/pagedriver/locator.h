@@ -62,7 +62,8 @@ public:
 
     // Value of an input, textarea or select.
     std::string input_value(int timeout_ms = kDefaultTimeoutMs) const;
-    // Rendered text (innerText).
+    // Rendered text (innerText), followed by the rendered text of the open
+    // shadow roots inside the element, which innerText leaves out.
     std::string inner_text(int timeout_ms = kDefaultTimeoutMs) const;
 
     // Calls the function script(element, arg) in the page's own world and

@@ -40,7 +40,7 @@ bool is_lost_context(const std::string& message) {
         return rest.substr(0, rest.find("\n    at "));
     };
     if (auto rest = tagged("strict:")) throw StrictModeError(what + ": strict mode violation: resolved to " + *rest);
-    if (auto rest = tagged("selector-syntax:")) throw SelectorError(what + ": invalid selector: " + *rest);
+    if (auto rest = tagged("selector-syntax:")) throw SelectorError("invalid selector: " + *rest);
     if (auto rest = tagged("element:")) throw ElementError(what + ": " + *rest);
     throw EvaluationError(what + ": " + text);
 }

@@ -1,17 +1,106 @@
 // Selector engine and element checks of pagedriver. Evaluated once in an
 // isolated world of the page, where page scripts cannot reach or replace it.
-// Selector forms: CSS, text=..., css:has-text('...'), css:visible.
+// Selector forms: CSS, text=..., and within CSS the pseudo-classes
+// :has-text('...') and :visible on any compound.
 (() => {
   if (globalThis.__pagedriver) return true;
   const SKIPPED_TEXT = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'HEAD']);
 
   const normalize = (text) => String(text || '').replace(/\s+/g, ' ').trim().toLowerCase();
 
-  function elementText(element) {
+  // Text of an element with its descendants, open shadow roots included
+  // (their content is what the user sees in place of the host).
+  let textCache = null;
+  function nodesText(parent) {
     let text = '';
-    for (let node = element.firstChild; node; node = node.nextSibling) {
+    for (let node = parent.firstChild; node; node = node.nextSibling) {
       if (node.nodeType === Node.TEXT_NODE) text += node.nodeValue;
       else if (node.nodeType === Node.ELEMENT_NODE && !SKIPPED_TEXT.has(node.nodeName)) text += elementText(node);
+    }
+    return text;
+  }
+  function elementText(element) {
+    if (textCache && textCache.has(element)) return textCache.get(element);
+    let text = nodesText(element);
+    if (element.shadowRoot) text += nodesText(element.shadowRoot);
+    if (textCache) textCache.set(element, text);
+    return text;
+  }
+
+  // The parent in the composed tree: a shadow root's top elements belong to
+  // its host.
+  function parentOrHost(element) {
+    if (element.parentElement) return element.parentElement;
+    const parent = element.parentNode;
+    return parent && parent.nodeType === Node.DOCUMENT_FRAGMENT_NODE && parent.host ? parent.host : null;
+  }
+
+  function childElements(element) {
+    const children = Array.from(element.children);
+    if (element.shadowRoot) children.push(...element.shadowRoot.children);
+    return children;
+  }
+
+  // The trees a query searches, in the order their matches are listed: the
+  // scope's own tree, then the open shadow root of each host in it (in
+  // document order), each followed by the roots nested in it.
+  function treesUnder(scope) {
+    const trees = [scope];
+    const visit = (root) => {
+      if (root.shadowRoot) {
+        trees.push(root.shadowRoot);
+        visit(root.shadowRoot);
+      }
+      for (const element of root.querySelectorAll('*')) {
+        if (element.shadowRoot) {
+          trees.push(element.shadowRoot);
+          visit(element.shadowRoot);
+        }
+      }
+    };
+    visit(scope);
+    return trees;
+  }
+
+  // The roots from the document down to the tree holding element.
+  function rootChain(element) {
+    const chain = [];
+    for (let root = element.getRootNode(); root; root = root.host ? root.host.getRootNode() : null) chain.unshift(root);
+    return chain;
+  }
+
+  // Order of two elements as queries list them: within one tree the
+  // document order; a tree comes before the shadow trees nested in it, and
+  // sibling shadow trees follow the order of their hosts.
+  function compareElements(a, b) {
+    if (a === b) return 0;
+    const rootA = a.getRootNode(), rootB = b.getRootNode();
+    if (rootA === rootB) return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+    const chainA = rootChain(a), chainB = rootChain(b);
+    let level = 0;
+    while (level < chainA.length && level < chainB.length && chainA[level] === chainB[level]) level++;
+    if (level === chainA.length) return -1;
+    if (level === chainB.length) return 1;
+    const hostA = chainA[level].host, hostB = chainB[level].host;
+    if (hostA === hostB) return 0;
+    return hostA.compareDocumentPosition(hostB) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+  }
+
+  // The rendered text of element (innerText), followed by that of the open
+  // shadow roots inside it, which innerText leaves out although the user
+  // sees their content in place of the hosts. Parts that are not rendered
+  // (display: none, or under such a host) add nothing.
+  function renderedText(element) {
+    let text = element instanceof HTMLElement ? element.innerText : element.textContent;
+    for (const tree of treesUnder(element)) {
+      if (tree === element || !tree.host || !tree.host.checkVisibility()) continue;
+      for (const node of tree.childNodes) {
+        let part = '';
+        if (node.nodeType === Node.TEXT_NODE) part = node.nodeValue.trim();
+        else if (node instanceof HTMLElement && !SKIPPED_TEXT.has(node.nodeName) && node.checkVisibility())
+          part = node.innerText;
+        if (part) text += (text && !text.endsWith('\n') ? '\n' : '') + part;
+      }
     }
     return text;
   }
@@ -46,30 +135,131 @@
     return parts.map((part) => part.trim()).filter((part) => part.length > 0);
   }
 
-  const HAS_TEXT = /:has-text\(\s*(?:'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)")\s*\)\s*$/;
-  const VISIBLE = /:visible\s*$/;
-
-  // One alternative: a CSS part followed by any of :has-text('...') and :visible.
-  function parseAlternative(text) {
-    const result = { css: text, hasText: [], visible: false };
-    for (;;) {
-      const hasText = result.css.match(HAS_TEXT);
-      if (hasText) {
-        const raw = hasText[1] !== undefined ? hasText[1] : hasText[2];
-        result.hasText.push(normalize(raw.replace(/\\(.)/g, '$1')));
-        result.css = result.css.slice(0, hasText.index);
+  // Takes the engine's own pseudo-classes (:has-text('...') and :visible) out
+  // of a selector, putting `replacement` in their place; what remains is CSS
+  // for the browser.
+  function takeEnginePseudoClasses(text, replacement) {
+    const compound = { css: '', hasText: [], visible: false };
+    let depth = 0, quote = null;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      if (quote) {
+        compound.css += c;
+        if (c === '\\') compound.css += text[++i] || '';
+        else if (c === quote) quote = null;
         continue;
       }
-      const visible = result.css.match(VISIBLE);
-      if (visible) {
-        result.visible = true;
-        result.css = result.css.slice(0, visible.index);
-        continue;
+      if (depth === 0 && c === ':') {
+        const rest = text.slice(i);
+        const hasText = rest.match(/^:has-text\(\s*(?:'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)")\s*\)/);
+        if (hasText) {
+          const raw = hasText[1] !== undefined ? hasText[1] : hasText[2];
+          compound.hasText.push(normalize(raw.replace(/\\(.)/g, '$1')));
+          compound.css += replacement;
+          i += hasText[0].length - 1;
+          continue;
+        }
+        const visible = rest.match(/^:visible(?![\w-])/);
+        if (visible) {
+          compound.visible = true;
+          compound.css += replacement;
+          i += visible[0].length - 1;
+          continue;
+        }
       }
-      break;
+      compound.css += c;
+      if (c === '\\') compound.css += text[++i] || '';
+      else if (c === '"' || c === "'") quote = c;
+      else if (c === '(' || c === '[') depth++;
+      else if (c === ')' || c === ']') depth--;
     }
-    result.css = result.css.trim() || '*';
-    return result;
+    return compound;
+  }
+
+  function parseCompound(text) {
+    const compound = takeEnginePseudoClasses(text, '');
+    if (!compound.css) compound.css = '*';
+    return compound;
+  }
+
+  // One alternative: compound selectors joined by combinators; any compound
+  // may carry the engine's pseudo-classes. Without them the browser matches
+  // the whole alternative at once. `css` keeps the alternative's structure
+  // with a no-op in place of each engine pseudo-class, so the browser checks
+  // its syntax.
+  function parseAlternative(text) {
+    const { compounds, combinators } = splitComplex(text);
+    const parsed = compounds.map(parseCompound);
+    const extended = parsed.some((compound) => compound.visible || compound.hasText.length > 0);
+    const css = extended ? takeEnginePseudoClasses(text, ':is(*)').css : text;
+    return { css, compounds: parsed, combinators, extended };
+  }
+
+  // "div.a > span + b" -> compounds [div.a, span, b], combinators [>, +].
+  function splitComplex(css) {
+    const compounds = [], combinators = [];
+    let depth = 0, quote = null, current = '', pending = null;
+    const finish = () => {
+      if (current) compounds.push(current);
+      current = '';
+    };
+    for (let i = 0; i < css.length; i++) {
+      const c = css[i];
+      if (quote) {
+        current += c;
+        if (c === '\\') current += css[++i] || '';
+        else if (c === quote) quote = null;
+        continue;
+      }
+      if (depth === 0 && (c === ' ' || c === '\t' || c === '\n' || c === '>' || c === '+' || c === '~')) {
+        finish();
+        if (c !== ' ' && c !== '\t' && c !== '\n') pending = c;
+        continue;
+      }
+      if (!current && compounds.length) {
+        combinators.push(pending || ' ');
+        pending = null;
+      }
+      current += c;
+      if (c === '\\') current += css[++i] || '';
+      else if (c === '"' || c === "'") quote = c;
+      else if (c === '(' || c === '[') depth++;
+      else if (c === ')' || c === ']') depth--;
+    }
+    finish();
+    return { compounds, combinators };
+  }
+
+  // Whether the ancestors and siblings of element, which matches compound
+  // `index`, satisfy the selector's earlier parts. Descendant and child
+  // combinators cross from a shadow tree to its host; sibling combinators
+  // stay among siblings.
+  function matchesCompound(element, compound) {
+    if (!element.matches(compound.css)) return false;
+    if (compound.visible && !isVisible(element)) return false;
+    return !compound.hasText.some((text) => !normalize(elementText(element)).includes(text));
+  }
+
+  function matchesBefore(element, parts, index) {
+    if (index === 0) return true;
+    const combinator = parts.combinators[index - 1];
+    const previous = parts.compounds[index - 1];
+    if (combinator === '>') {
+      const parent = parentOrHost(element);
+      return !!parent && matchesCompound(parent, previous) && matchesBefore(parent, parts, index - 1);
+    }
+    if (combinator === '+') {
+      const sibling = element.previousElementSibling;
+      return !!sibling && matchesCompound(sibling, previous) && matchesBefore(sibling, parts, index - 1);
+    }
+    if (combinator === '~') {
+      for (let sibling = element.previousElementSibling; sibling; sibling = sibling.previousElementSibling)
+        if (matchesCompound(sibling, previous) && matchesBefore(sibling, parts, index - 1)) return true;
+      return false;
+    }
+    for (let ancestor = parentOrHost(element); ancestor; ancestor = parentOrHost(ancestor))
+      if (matchesCompound(ancestor, previous) && matchesBefore(ancestor, parts, index - 1)) return true;
+    return false;
   }
 
   function parse(selector) {
@@ -80,7 +270,7 @@
       if (quoted) return { kind: 'text', exact: true, text: quoted[1].replace(/\s+/g, ' ').trim() };
       return { kind: 'text', exact: false, text: normalize(text) };
     }
-    return { kind: 'css', alternatives: splitAlternatives(trimmed).map(parseAlternative) };
+    return { kind: 'css', source: trimmed, alternatives: splitAlternatives(trimmed).map(parseAlternative) };
   }
 
   function textMatches(element, parsed) {
@@ -101,7 +291,7 @@
     const visit = (element) => {
       if (SKIPPED_TEXT.has(element.nodeName) || !containsText(element, parsed)) return;
       let childMatched = false;
-      for (const child of element.children) {
+      for (const child of childElements(element)) {
         if (!SKIPPED_TEXT.has(child.nodeName) && containsText(child, parsed)) {
           childMatched = true;
           visit(child);
@@ -109,34 +299,58 @@
       }
       if (!childMatched && textMatches(element, parsed)) found.push(element);
     };
-    const roots = scope.nodeType === Node.DOCUMENT_NODE ? [scope.documentElement] : Array.from(scope.children);
+    const roots = scope.nodeType === Node.DOCUMENT_NODE ? [scope.documentElement] : childElements(scope);
     for (const root of roots) if (root) visit(root);
-    return found;
+    return found.length > 1 ? found.sort(compareElements) : found;
   }
 
-  function queryCss(scope, parsed) {
-    const found = new Set();
-    for (const alternative of parsed.alternatives) {
-      let elements;
-      try {
-        elements = scope.querySelectorAll(alternative.css);
-      } catch (error) {
-        throw new Error('selector-syntax:' + error.message);
-      }
-      for (const element of elements) {
-        if (alternative.visible && !isVisible(element)) continue;
-        if (alternative.hasText.some((text) => !normalize(elementText(element)).includes(text))) continue;
-        found.add(element);
-      }
+  // The browser checks the selector's syntax.
+  function syntaxError(alternative) {
+    try {
+      document.createDocumentFragment().querySelector(alternative.css);
+      return '';
+    } catch (error) {
+      return error.message;
     }
-    return Array.from(found);
+  }
+
+  function checkSyntax(parsed) {
+    if (parsed.checked) return;
+    if (parsed.alternatives.some(syntaxError)) throw new Error('selector-syntax:"' + parsed.source + '" is not a valid selector');
+    parsed.checked = true;
+  }
+
+  // CSS in every open shadow root under scope. In the scope's own tree of a
+  // document the browser matches a plain alternative whole; otherwise the
+  // last compound is matched by the browser and the combinators before it
+  // are followed, across shadow hosts.
+  function queryCss(scope, parsed) {
+    checkSyntax(parsed);
+    const trees = treesUnder(scope);
+    const nativeScope = scope.nodeType === Node.DOCUMENT_NODE || scope.getRootNode().nodeType === Node.DOCUMENT_NODE;
+    const result = [];
+    for (const tree of trees) {
+      const found = new Set();
+      for (const alternative of parsed.alternatives) {
+        if (tree === scope && nativeScope && !alternative.extended) {
+          for (const element of tree.querySelectorAll(alternative.css)) found.add(element);
+          continue;
+        }
+        const last = alternative.compounds.length - 1;
+        for (const element of tree.querySelectorAll(alternative.compounds[last].css)) {
+          if (matchesCompound(element, alternative.compounds[last]) && matchesBefore(element, alternative, last))
+            found.add(element);
+        }
+      }
+      const elements = Array.from(found);
+      if (parsed.alternatives.length > 1) elements.sort(compareElements);
+      result.push(...elements);
+    }
+    return result;
   }
 
   function documentOrder(elements) {
-    return elements.sort((a, b) => {
-      if (a === b) return 0;
-      return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
-    });
+    return elements.sort(compareElements);
   }
 
   const parsedCache = new Map();
@@ -151,6 +365,15 @@
 
   // steps: [{selector, nth}] where nth is null, or an index (negative from the end).
   function resolve(steps) {
+    textCache = new Map();
+    try {
+      return resolveSteps(steps);
+    } finally {
+      textCache = null;
+    }
+  }
+
+  function resolveSteps(steps) {
     let scopes = [document];
     for (const step of steps) {
       if (step.selector === ':scope-self') {
@@ -165,7 +388,6 @@
         for (const element of matches) found.add(element);
       }
       let elements = scopes.length > 1 ? documentOrder(Array.from(found)) : Array.from(found);
-      if (parsed.kind === 'css' && parsed.alternatives.length > 1) elements = documentOrder(elements);
       if (step.nth !== null && step.nth !== undefined) {
         const index = step.nth < 0 ? elements.length + step.nth : step.nth;
         elements = index >= 0 && index < elements.length ? [elements[index]] : [];
@@ -220,6 +442,20 @@
       element = inner;
     }
     return element;
+  }
+
+  // The focused element, looking into open shadow roots.
+  function deepActiveElement() {
+    let active = document.activeElement;
+    while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
+    return active;
+  }
+
+  // The selection as the element's own tree sees it (the document's
+  // selection shows a shadow tree's nodes as their host).
+  function selectionOf(element) {
+    const root = element.getRootNode();
+    return (root !== document && typeof root.getSelection === 'function' && root.getSelection()) || getSelection();
   }
 
   function scrollIfNeeded(element) {
@@ -303,7 +539,7 @@
         element.focus();
         const range = document.createRange();
         range.selectNodeContents(element);
-        const selection = getSelection();
+        const selection = selectionOf(element);
         selection.removeAllRanges();
         selection.addRange(range);
         return { insert: true };
@@ -316,14 +552,15 @@
       if (found.strict) return found;
       if (!found.element) return { retry: 'waiting for the element to be attached' };
       const element = found.element;
-      if (element !== document.activeElement) {
+      if (element !== deepActiveElement()) {
         element.focus();
-        if (element.isContentEditable && !element.contains(getSelection().anchorNode)) {
+        const selection = selectionOf(element);
+        if (element.isContentEditable && !element.contains(selection.anchorNode)) {
           const range = document.createRange();
           range.selectNodeContents(element);
           range.collapse(false);
-          getSelection().removeAllRanges();
-          getSelection().addRange(range);
+          selection.removeAllRanges();
+          selection.addRange(range);
         }
       }
       return { done: true };
@@ -344,7 +581,7 @@
       if (found.strict) return found;
       const element = found.element;
       if (!element) return { retry: 'waiting for the element to be attached' };
-      return { value: element instanceof HTMLElement ? element.innerText : element.textContent };
+      return { value: renderedText(element) };
     },
 
     fileInput(steps, strict) {
@@ -375,21 +612,7 @@
       const rect = element.getBoundingClientRect();
       if (rect.width === 0 && rect.height === 0 && !isVisible(element)) return { box: null };
       return { box: { x: rect.x, y: rect.y, width: rect.width, height: rect.height } };
-    },
-
-    // Validates a selector string without running it.
-    check(selector) {
-      const parsed = parse(selector);
-      if (parsed.kind === 'text') return parsed.text.length > 0 ? '' : 'text= needs a text';
-      for (const alternative of parsed.alternatives) {
-        try {
-          document.createDocumentFragment().querySelector(alternative.css);
-        } catch (error) {
-          return error.message;
-        }
-      }
-      return '';
-    },
+    }
   };
   Object.freeze(engine);
   Object.defineProperty(globalThis, '__pagedriver', { value: engine, configurable: false });

@@ -1,7 +1,8 @@
 // `quillcast run --adapter wechat-channels-browser` against the simulated
 // WeChat Channels creator platform in headless Chromium: the form reached
-// through the home page's entry button, the short title, and the topics at
-// the end of the description.
+// through the home page's entry button and filled inside the open shadow
+// root of its micro-frontend host, the short title, and the topics at the
+// end of the description.
 
 #include <algorithm>
 #include <filesystem>
@@ -20,25 +21,14 @@ using testing::PlatformSiteRun;
 constexpr const char* SIM_CHANNELS_HOME_URL = "http://channels.weixin.qq.com/";
 constexpr const char* SIM_CHANNELS_FORM_URL = "http://channels.weixin.qq.com/platform/post/create";
 
-// The simulated platform renders the post-creation form inside the open
-// shadow root of its micro-frontend host. The browser layer's selectors do
-// not pierce shadow roots yet, so the runs here ask for the same form in
-// the host's light tree; drop the key once they do.
-const Json FORM_OUTSIDE_SHADOW_ROOT = {{"shadow_root", false}};
-
 class WechatChannelsSiteTest : public PlatformSiteRun {
 protected:
     WechatChannelsSiteTest()
         : PlatformSiteRun("wechat_channels", PublishPlatform::WECHAT_CHANNELS, SIM_CHANNELS_HOME_URL) {}
-
-    static Json scenario(Json values) {
-        values.update(FORM_OUTSIDE_SHADOW_ROOT);
-        return values;
-    }
 };
 
 TEST_F(WechatChannelsSiteTest, ReachesTheFormThroughTheEntryButtonAndPublishesTheExactPost) {
-    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "success"}}));
+    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
     PublishTask task = make_platform_task("wx-ok");
     task.title = "第12集：晨光里的旧城与老街!";
     create_task(task);
@@ -84,7 +74,7 @@ TEST_F(WechatChannelsSiteTest, ReachesTheFormThroughTheEntryButtonAndPublishesTh
 TEST_F(WechatChannelsSiteTest, FreshProfileLogsInDuringTheWaitThenReopensTheForm) {
     PublishTask task = make_platform_task("wx-qr", "videos");
     create_task(task);
-    scan_qr_when_asked(scenario({{"outcome", "success"}}), step_log("wx-qr", true));
+    scan_qr_when_asked({{"outcome", "success"}}, step_log("wx-qr", true));
 
     auto run = run_task("wx-qr", "wechat-channels-browser");
 
@@ -108,7 +98,7 @@ TEST_F(WechatChannelsSiteTest, FreshProfileLogsInDuringTheWaitThenReopensTheForm
 }
 
 TEST_F(WechatChannelsSiteTest, FailureTextEndsFailed) {
-    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "failure"}}));
+    site_->set_scenario({{"logged_in", true}, {"outcome", "failure"}});
     create_task(make_platform_task("wx-fail"));
 
     auto run = run_task("wx-fail", "wechat-channels-browser");
@@ -124,7 +114,7 @@ TEST_F(WechatChannelsSiteTest, FailureTextEndsFailed) {
 }
 
 TEST_F(WechatChannelsSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
-    site_->set_scenario(scenario({{"outcome", "success"}}));
+    site_->set_scenario({{"outcome", "success"}});
     create_task(make_platform_task("wx-nologin"));
 
     auto run = run_task("wx-nologin", "wechat-channels-browser");
@@ -139,7 +129,7 @@ TEST_F(WechatChannelsSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
 }
 
 TEST_F(WechatChannelsSiteTest, FormAddressThatShowsTheFormSkipsTheHomePage) {
-    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "success"}, {"direct_form", true}}));
+    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"direct_form", true}});
     create_task(make_platform_task("wx-direct"));
 
     auto run = run_task("wx-direct", "wechat-channels-browser");
@@ -157,7 +147,7 @@ TEST_F(WechatChannelsSiteTest, FormAddressThatShowsTheFormSkipsTheHomePage) {
 
 // The read-only page check looks at the form's own address.
 TEST_F(WechatChannelsSiteTest, PageCheckLooksAtTheFormAddress) {
-    site_->set_scenario(scenario({{"logged_in", true}, {"direct_form", true}}));
+    site_->set_scenario({{"logged_in", true}, {"direct_form", true}});
 
     auto check = quillcast({"check-page", "--platform", "wechat_channels", "--json"});
 

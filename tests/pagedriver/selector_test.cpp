@@ -37,21 +37,68 @@ const SelectorCase kCases[] = {
     {"div:visible:has-text('only')", 1, "only tiptap"},
     {"#invisible:visible", 0, ""},
     {"div:has-text('nothing like this')", 0, ""},
+    // The engine's pseudo-classes on any compound, not only the last.
+    {"section:has-text('descendant') .inner", 1, "descendant span"},
+    {"body > div:has-text('deep') span", 1, "Deep target text"},
+    {"#nested:has-text('deep') > span", 0, ""},
+    {".btn:visible:has-text('draft'), section:has-text('span') > span", 2, "descendant span"},
 };
 
-class SelectorTest : public SharedBrowserTest {};
+// Whatever the browser's CSS understands works, not a chosen subset.
+const SelectorCase kCssCases[] = {
+    {"#list li:not(.a)", 2, "two"},
+    {"#list li:nth-child(2n+1)", 2, "one"},
+    {"#list>li:last-child", 1, "four"},
+    {"li.a ~ li", 3, "two"},
+    {"input:checked", 1, ""},
+    {"[data-tags~='y']", 1, "two"},
+    {"[lang|='zh']", 1, "three"},
+    {"[data-kind='primary' i]", 1, "link"},
+    {"[data-kind='primary']", 0, ""},
+    {":is(li.b, a[href])", 2, "two"},
+    {":where(#list) > li:has(+ li.a)", 1, "two"},
+};
 
-TEST_P(SelectorTest, EachFormMatchesTheExpectedElementsInDocumentOrder) {
-    page().goto_url(page_url("selectors.html"));
-    for (const auto& entry : kCases) {
-        SCOPED_TRACE(entry.selector);
-        auto locator = page().locator(entry.selector);
-        EXPECT_EQ(locator.count(), entry.count);
-        if (entry.count > 0 && std::string(entry.first_text).size() > 0) {
-            EXPECT_EQ(locator.first().inner_text(5000), entry.first_text);
+// Open shadow roots are searched at any depth, and descendant and child
+// combinators cross from a shadow tree to its host; closed roots stay shut.
+const SelectorCase kShadowCases[] = {
+    {".title", 1, ""},
+    {"upload-form input.title", 1, ""},
+    {"app-shell > upload-form", 1, ""},
+    {"body .ql-editor", 1, ""},
+    {"app-shell form > .actions > .submit", 1, "立即投稿"},
+    {"h1 + upload-form", 1, ""},
+    {"text=立即投稿", 1, "立即投稿"},
+    {"button:has-text('立即投稿')", 1, "立即投稿"},
+    {"upload-form:has-text('立即投稿')", 1, ""},
+    {"button:visible", 2, "立即投稿"},
+    {"p, .submit, h1", 3, "light text"},
+    {".secret", 0, ""},
+    {"text=kept behind", 0, ""},
+    {"closed-box button", 0, ""},
+};
+
+class SelectorTest : public SharedBrowserTest {
+protected:
+    template <size_t N>
+    void expect_cases(const std::string& page_name, const SelectorCase (&cases)[N]) {
+        page().goto_url(page_url(page_name));
+        for (const auto& entry : cases) {
+            SCOPED_TRACE(page_name + ": " + entry.selector);
+            auto locator = page().locator(entry.selector);
+            EXPECT_EQ(locator.count(), entry.count);
+            if (entry.count > 0 && std::string(entry.first_text).size() > 0) {
+                EXPECT_EQ(locator.first().inner_text(5000), entry.first_text);
+            }
         }
     }
-}
+};
+
+TEST_P(SelectorTest, EachFormMatchesTheExpectedElementsInDocumentOrder) { expect_cases("selectors.html", kCases); }
+
+TEST_P(SelectorTest, CssFormsBeyondTypesClassesAndAttributesWork) { expect_cases("css.html", kCssCases); }
+
+TEST_P(SelectorTest, SelectorsPierceOpenShadowRootsOnly) { expect_cases("shadow.html", kShadowCases); }
 
 TEST_P(SelectorTest, TextFormPrefersTheSmallestElementsOverTheirAncestors) {
     page().goto_url(page_url("selectors.html"));
@@ -80,9 +127,18 @@ TEST_P(SelectorTest, PageScriptsCannotDisturbTheEngine) {
     page().locator("button.target").click(10000);
 }
 
-TEST_P(SelectorTest, MalformedCssIsASelectorError) {
+TEST_P(SelectorTest, MalformedCssIsASelectorErrorNamingTheSelector) {
     page().goto_url(page_url("selectors.html"));
-    EXPECT_THROW(page().locator("div[[").count(), SelectorError);
+    for (const char* selector : {"div[[", "button:has-text(", "li:nth-child(x)", "a >> > b"}) {
+        SCOPED_TRACE(selector);
+        try {
+            page().locator(selector).count();
+            ADD_FAILURE() << "expected a selector error";
+        } catch (const SelectorError& error) {
+            EXPECT_NE(std::string(error.what()).find(selector), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_THROW(page().locator("div[[").click(1000), SelectorError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SelectorTest, testing::Values(Transport::Pipe, Transport::WebSocket),
