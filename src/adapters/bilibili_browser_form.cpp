@@ -173,7 +173,7 @@ bool BilibiliBrowserAdapter::_field_value_matches(const std::string& actual, con
 
 std::string BilibiliBrowserAdapter::_safe_page_text(Page& page) {
     try {
-        return page.locator("body").first().inner_text(2000);
+        return page.locator("body").first().inner_text_with_shadow_roots(2000);
     } catch (const std::exception&) {
         return {};
     }

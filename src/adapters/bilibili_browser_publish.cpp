@@ -307,7 +307,7 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
                 std::string body;
                 try {
                     url = _last_page->url();
-                    body = _last_page->locator("body").first().inner_text(2000);
+                    body = _last_page->locator("body").first().inner_text_with_shadow_roots(2000);
                 } catch (const std::exception&) {
                     _check_cancelled();
                     continue;

@@ -162,7 +162,7 @@ bool BilibiliBrowserAdapter::_is_login_redirect_page(Page& page) {
         }
         std::string body;
         try {
-            body = page.locator("body").first().inner_text(3000);
+            body = page.locator("body").first().inner_text_with_shadow_roots(3000);
         } catch (const std::exception&) {
             _check_cancelled();
             return false;

@@ -185,7 +185,7 @@ void XiaohongshuBrowserAdapter::_select_video_file(Page& page, const PublishTask
         bool finished = false;
         for (int attempt = 0; attempt < UPLOAD_POLLS; ++attempt) {
             try {
-                const std::string text = page.locator("body").first().inner_text(3000);
+                const std::string text = page.locator("body").first().inner_text_with_shadow_roots(3000);
                 if (contains_any(text, UPLOAD_FINISHED_TEXTS) && !contains_any(text, UPLOAD_RUNNING_TEXTS)) {
                     _step_log(log_path, task, "video_upload_completed", "ok", "", {{"attempt", attempt}});
                     finished = true;

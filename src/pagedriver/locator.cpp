@@ -138,6 +138,13 @@ std::string Locator::inner_text(int timeout_ms) const {
     return answer["value"].is_string() ? answer["value"].get<std::string>() : std::string();
 }
 
+std::string Locator::inner_text_with_shadow_roots(int timeout_ms) const {
+    auto answer = poll_engine(page_->session(), "innerTextWithShadowRoots",
+                              nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
+                              "locator.inner_text_with_shadow_roots", description());
+    return answer["value"].is_string() ? answer["value"].get<std::string>() : std::string();
+}
+
 namespace {
 
 // Waits for the element an engine operation returns as a remote object in the

@@ -62,9 +62,12 @@ public:
 
     // Value of an input, textarea or select.
     std::string input_value(int timeout_ms = kDefaultTimeoutMs) const;
-    // Rendered text (innerText), followed by the rendered text of the open
-    // shadow roots inside the element, which innerText leaves out.
+    // Rendered text (innerText).
     std::string inner_text(int timeout_ms = kDefaultTimeoutMs) const;
+    // Rendered text followed by the rendered text of the open shadow roots
+    // inside the element, which innerText leaves out although the user sees
+    // their content: the text of a page as a person reads it.
+    std::string inner_text_with_shadow_roots(int timeout_ms = kDefaultTimeoutMs) const;
 
     // Calls the function script(element, arg) in the page's own world and
     // returns its JSON value.

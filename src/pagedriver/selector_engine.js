@@ -41,9 +41,9 @@
     return children;
   }
 
-  // The trees a query searches, in the order their matches are listed: the
-  // scope's own tree, then the open shadow root of each host in it (in
-  // document order), each followed by the roots nested in it.
+  // The trees a query searches: the scope's own tree, then the open shadow
+  // root of each host in it (in document order), each followed by the roots
+  // nested in it.
   function treesUnder(scope) {
     const trees = [scope];
     const visit = (root) => {
@@ -62,28 +62,34 @@
     return trees;
   }
 
-  // The roots from the document down to the tree holding element.
-  function rootChain(element) {
-    const chain = [];
-    for (let root = element.getRootNode(); root; root = root.host ? root.host.getRootNode() : null) chain.unshift(root);
-    return chain;
+  // Ancestors of element in the composed tree, from the top down to it.
+  function composedPath(element) {
+    const path = [];
+    for (let node = element; node; node = parentOrHost(node)) path.unshift(node);
+    return path;
   }
 
-  // Order of two elements as queries list them: within one tree the
-  // document order; a tree comes before the shadow trees nested in it, and
-  // sibling shadow trees follow the order of their hosts.
+  function documentOrderOf(a, b) {
+    return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+  }
+
+  // Order of two elements as queries list them: the composed tree's order,
+  // where a host's shadow tree stands in its place, before its own children.
   function compareElements(a, b) {
     if (a === b) return 0;
-    const rootA = a.getRootNode(), rootB = b.getRootNode();
-    if (rootA === rootB) return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
-    const chainA = rootChain(a), chainB = rootChain(b);
+    if (a.getRootNode() === b.getRootNode()) return documentOrderOf(a, b);
+    const pathA = composedPath(a), pathB = composedPath(b);
     let level = 0;
-    while (level < chainA.length && level < chainB.length && chainA[level] === chainB[level]) level++;
-    if (level === chainA.length) return -1;
-    if (level === chainB.length) return 1;
-    const hostA = chainA[level].host, hostB = chainB[level].host;
-    if (hostA === hostB) return 0;
-    return hostA.compareDocumentPosition(hostB) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+    while (level < pathA.length && level < pathB.length && pathA[level] === pathB[level]) level++;
+    if (level === pathA.length) return -1;
+    if (level === pathB.length) return 1;
+    const x = pathA[level], y = pathB[level];
+    const rootX = x.getRootNode(), rootY = y.getRootNode();
+    if (rootX === rootY) return documentOrderOf(x, y);
+    const parent = level > 0 ? pathA[level - 1] : null;
+    if (parent && rootX.host === parent) return -1;
+    if (parent && rootY.host === parent) return 1;
+    return documentOrderOf(x, y);
   }
 
   // The rendered text of element (innerText), followed by that of the open
@@ -329,6 +335,7 @@
     const trees = treesUnder(scope);
     const nativeScope = scope.nodeType === Node.DOCUMENT_NODE || scope.getRootNode().nodeType === Node.DOCUMENT_NODE;
     const result = [];
+    let treesWithMatches = 0;
     for (const tree of trees) {
       const found = new Set();
       for (const alternative of parsed.alternatives) {
@@ -342,11 +349,10 @@
             found.add(element);
         }
       }
-      const elements = Array.from(found);
-      if (parsed.alternatives.length > 1) elements.sort(compareElements);
-      result.push(...elements);
+      if (found.size > 0) treesWithMatches++;
+      result.push(...found);
     }
-    return result;
+    return treesWithMatches > 1 || parsed.alternatives.length > 1 ? result.sort(compareElements) : result;
   }
 
   function documentOrder(elements) {
@@ -577,6 +583,14 @@
     },
 
     innerText(steps, strict) {
+      const found = target(steps, strict);
+      if (found.strict) return found;
+      const element = found.element;
+      if (!element) return { retry: 'waiting for the element to be attached' };
+      return { value: element instanceof HTMLElement ? element.innerText : element.textContent };
+    },
+
+    innerTextWithShadowRoots(steps, strict) {
       const found = target(steps, strict);
       if (found.strict) return found;
       const element = found.element;

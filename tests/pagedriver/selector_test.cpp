@@ -72,7 +72,7 @@ const SelectorCase kShadowCases[] = {
     {"button:has-text('立即投稿')", 1, "立即投稿"},
     {"upload-form:has-text('立即投稿')", 1, ""},
     {"button:visible", 2, "立即投稿"},
-    {"p, .submit, h1", 3, "light text"},
+    {"p, .submit, h1", 3, "Shell"},  // a host's shadow tree stands in its place
     {".secret", 0, ""},
     {"text=kept behind", 0, ""},
     {"closed-box button", 0, ""},

@@ -40,7 +40,7 @@ TEST_P(ShadowTest, AFormInNestedShadowRootsIsFilledAndSubmitted) {
     EXPECT_FALSE(page().locator(".close").is_visible());
     page().locator("text=立即投稿").click(5000);
 
-    EXPECT_NE(page().locator("body").inner_text().find("投稿成功"), std::string::npos);
+    EXPECT_NE(page().locator("body").inner_text_with_shadow_roots().find("投稿成功"), std::string::npos);
     EXPECT_EQ(page().evaluate("window.submitted"),
               (nlohmann::json{{"title", "第1集 标题!"}, {"description", "第一行简介 更多"}, {"file", "clip.mp4"}}));
 }
@@ -49,12 +49,12 @@ TEST_P(ShadowTest, AFormInNestedShadowRootsIsFilledAndSubmitted) {
 // holds what the open shadow roots render and nothing they hide.
 TEST_P(ShadowTest, PageTextIncludesWhatOpenShadowRootsRender) {
     page().goto_url(page_url("shadow.html"));
-    const std::string text = page().locator("body").inner_text();
+    const std::string text = page().locator("body").inner_text_with_shadow_roots();
     for (const char* shown : {"Shell", "立即投稿", "知道了", "light text"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
     for (const char* hidden : {"投稿成功", "kept behind"})
         EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in " << text;
-    EXPECT_EQ(page().locator("upload-form").inner_text().find("Shell"), std::string::npos);
+    EXPECT_EQ(page().locator("upload-form").inner_text_with_shadow_roots().find("Shell"), std::string::npos);
 }
 
 TEST_P(ShadowTest, ChainedLocatorsAndWaitsReachIntoShadowRoots) {
