@@ -33,8 +33,8 @@ protected:
 };
 
 TEST_F(BilibiliSpaSiteTest, LoginRoutedByThePagesScriptIsWaitedForAndThenPublished) {
-    site_->set_scenario({{"login_redirect", "script"}, {"qr_scan_after_ms", 1500}, {"outcome", "success"}});
     PublishTask task = make_task("bili-router");
+    scan_qr_when_asked({{"login_redirect", "script"}, {"outcome", "success"}}, workspace_ / "logs" / "bili-router.jsonl");
     PublishResult result = run_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
