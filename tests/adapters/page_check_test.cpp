@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 #include "core/cancellation.h"
 #include "core/local_paths.h"
 #include "platform_site_run.h"
+#include "quillcast_process.h"
 #include "site_run.h"
 
 namespace qc {
@@ -22,38 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandOutcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
 // Selectors a user would write for the renamed page.
 constexpr const char* RENAMED_PAGE_OVERRIDE = R"json({
   "TITLE_SELECTORS": ["input[placeholder*='稿件名称']"],
   "PUBLISH_BUTTON_SELECTORS": ["button:has-text('确认提交')"]
 })json";
 
-// Runs the executable with the test's environment (workspace, browser
-// switches, time scale); stdin is closed.
-CommandOutcome run_quillcast(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    EXPECT_TRUE(process.waitForFinished(240000)) << "quillcast did not finish";
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-// The JSON object the command printed last.
-Json printed_json(const std::string& out) {
-    size_t start = out.rfind("\n{");
-    start = start == std::string::npos ? out.find('{') : start + 1;
-    if (start == std::string::npos) return nullptr;
-    return Json::parse(out.substr(start), nullptr, false);
-}
+using testing::CommandOutcome;
+using testing::last_printed_json;
+using testing::run_quillcast;
 
 class PageCheckTest : public testing::SiteRunTest {
 protected:
@@ -90,7 +66,7 @@ TEST_F(PageCheckTest, RenamedPageBreaksTheTitleAndPublishButtonTables) {
     CommandOutcome check = quillcast({"check-page", "--platform", "bilibili", "--json"});
 
     EXPECT_EQ(check.exit_code, 4) << check.out << check.err;
-    Json record = printed_json(check.out);
+    Json record = last_printed_json(check.out);
     ASSERT_TRUE(record.is_object()) << check.out;
     EXPECT_EQ(record["status"], "broken");
     EXPECT_EQ(record["broken_tables"], Json::array({"TITLE_SELECTORS", "PUBLISH_BUTTON_SELECTORS"})) << record["tables"];
@@ -147,7 +123,7 @@ TEST_F(PageCheckTest, WorkspaceOverrideMendsTheCheckAndARunPublishes) {
     auto submissions = site_->records("submission");
     ASSERT_EQ(submissions.size(), 1u);
     EXPECT_EQ(submissions[0]["title"], "第3集 新版页面");
-    EXPECT_EQ(printed_json(run.out)["status"], "published");
+    EXPECT_EQ(last_printed_json(run.out)["status"], "published");
     auto records = read_records(workspace_ / "platforms" / "bilibili" / "logs" / "renamed-1.jsonl");
     Json started = first_event(records, "run_started");
     EXPECT_EQ(started["workspace_tables"], Json::array({"TITLE_SELECTORS", "PUBLISH_BUTTON_SELECTORS"}));
@@ -168,7 +144,7 @@ TEST_F(PageCheckTest, LoginPageExitsWaitingForTheUser) {
                                       "--json"});
 
     EXPECT_EQ(check.exit_code, 3) << check.out << check.err;
-    Json record = printed_json(check.out);
+    Json record = last_printed_json(check.out);
     ASSERT_TRUE(record.is_object()) << check.out;
     EXPECT_EQ(record["status"], "login_required");
     EXPECT_EQ(record["login"]["logged_in"], false);
@@ -207,7 +183,7 @@ TEST_F(XiaohongshuPageCheckTest, LoggedInPublishPagePasses) {
     CommandOutcome check = run_quillcast({"check-page", "--platform", "xiaohongshu", "--json"});
 
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-    Json record = printed_json(check.out);
+    Json record = last_printed_json(check.out);
     ASSERT_TRUE(record.is_object()) << check.out;
     EXPECT_EQ(record["status"], "ok") << record["url"] << " " << record["login"] << " " << record["broken_tables"];
     EXPECT_EQ(record["required_tables"],
