@@ -25,13 +25,6 @@ using testing::SiteRunTest;
 
 class BilibiliSiteTest : public SiteRunTest {
 protected:
-    PublishResult run_adapter(const PublishTask& task) {
-        BilibiliBrowserAdapter adapter;
-        adapter.set_console(&console_);
-        adapter.set_prompt_input(&non_interactive_);
-        return adapter.run(task, false);
-    }
-
     // The log of a task whose video is outside a "videos" folder.
     fs::path default_log(const std::string& task_id) const { return workspace_ / "logs" / (task_id + ".jsonl"); }
 
@@ -58,7 +51,7 @@ protected:
 TEST_F(BilibiliSiteTest, LoggedInRunPublishesExactlyTheTaskContent) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
     PublishTask task = make_task("bili-ok");
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
     auto submissions = site_->records("submission");
@@ -107,7 +100,7 @@ TEST_F(BilibiliSiteTest, LoginCompletedDuringTheWaitThenPublishes) {
     PublishTask task = make_task("bili-qr", "videos");
     const fs::path log = workspace_ / "platforms" / "bilibili" / "logs" / "bili-qr.jsonl";
     scan_qr_when_asked({{"outcome", "success"}}, log);
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
     auto records = read_records(log);
@@ -136,7 +129,7 @@ TEST_F(BilibiliSiteTest, LoginCompletedDuringTheWaitThenPublishes) {
 
 TEST_F(BilibiliSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
     site_->set_scenario({{"outcome", "success"}});
-    PublishResult result = run_adapter(make_task("bili-nologin"));
+    PublishResult result = run_bilibili_adapter(make_task("bili-nologin"));
 
     EXPECT_EQ(result.status, TaskStatus::WAITING_USER);
     EXPECT_EQ(result.message.rfind("Bilibili browser opened, but login state was not confirmed yet. Please complete "
@@ -155,7 +148,7 @@ TEST_F(BilibiliSiteTest, LoginNeverCompletedEndsWaitingForTheUser) {
 
 TEST_F(BilibiliSiteTest, FailureTextEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "failure"}});
-    PublishResult result = run_adapter(make_task("bili-fail"));
+    PublishResult result = run_bilibili_adapter(make_task("bili-fail"));
 
     EXPECT_EQ(result.status, TaskStatus::FAILED);
     EXPECT_FALSE(result.error.has_value());
@@ -170,7 +163,7 @@ TEST_F(BilibiliSiteTest, FailureTextEndsFailed) {
 
 TEST_F(BilibiliSiteTest, NoDecisionEndsWaitingAfterAutoDetection) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "none"}});
-    PublishResult result = run_adapter(make_task("bili-none"));
+    PublishResult result = run_bilibili_adapter(make_task("bili-none"));
 
     EXPECT_EQ(result.status, TaskStatus::WAITING_USER);
     EXPECT_EQ(result.message.rfind("Manual result recorded: still waiting for user action", 0), 0u);
@@ -187,7 +180,7 @@ TEST_F(BilibiliSiteTest, NoDecisionEndsWaitingAfterAutoDetection) {
 TEST_F(BilibiliSiteTest, MissingTagInputOnlyWarns) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"tag_input", false}});
     PublishTask task = make_task("bili-notags");
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED);
     auto records = read_records(default_log("bili-notags"));
@@ -212,7 +205,7 @@ TEST_F(BilibiliSiteTest, BrowserKilledMidRunEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"upload_ms", 200}});
     const fs::path profile = workspace_ / "browser-profile" / "bilibili";
     site_->on_event("upload_done", [profile] { kill_browser_on_profile(profile); });
-    PublishResult result = run_adapter(make_task("bili-killed"));
+    PublishResult result = run_bilibili_adapter(make_task("bili-killed"));
 
     EXPECT_EQ(result.status, TaskStatus::FAILED);
     ASSERT_TRUE(result.error.has_value());

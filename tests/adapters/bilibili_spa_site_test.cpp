@@ -17,25 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::SiteRunTest;
 
-class BilibiliSpaSiteTest : public SiteRunTest {
-protected:
-    PublishResult run_adapter(const PublishTask& task) {
-        BilibiliBrowserAdapter adapter;
-        adapter.set_console(&console_);
-        adapter.set_prompt_input(&non_interactive_);
-        return adapter.run(task, false);
-    }
-
-    bool site_saw(const std::string& event) const {
-        auto events = site_->events();
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
-};
+using BilibiliSpaSiteTest = SiteRunTest;
 
 TEST_F(BilibiliSpaSiteTest, LoginRoutedByThePagesScriptIsWaitedForAndThenPublished) {
     PublishTask task = make_task("bili-router");
     scan_qr_when_asked({{"login_redirect", "script"}, {"outcome", "success"}}, workspace_ / "logs" / "bili-router.jsonl");
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
     auto records = read_records(workspace_ / "logs" / "bili-router.jsonl");
@@ -54,7 +41,7 @@ TEST_F(BilibiliSpaSiteTest, LoginRoutedByThePagesScriptIsWaitedForAndThenPublish
 TEST_F(BilibiliSpaSiteTest, FormInsideNestedOpenShadowRootsIsFilledAndPublished) {
     site_->set_scenario({{"logged_in", true}, {"page_variant", "shadow"}, {"outcome", "success"}});
     PublishTask task = make_task("bili-shadow");
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
     auto submissions = site_->records("submission");
@@ -81,7 +68,7 @@ TEST_F(BilibiliSpaSiteTest, FormInsideNestedOpenShadowRootsIsFilledAndPublished)
 TEST_F(BilibiliSpaSiteTest, FailureTextInsideTheShadowRootEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"page_variant", "shadow"}, {"outcome", "failure"}});
     PublishTask task = make_task("bili-shadow-failed");
-    PublishResult result = run_adapter(task);
+    PublishResult result = run_bilibili_adapter(task);
 
     EXPECT_EQ(result.status, TaskStatus::FAILED) << result.message;
     auto records = read_records(workspace_ / "logs" / "bili-shadow-failed.jsonl");

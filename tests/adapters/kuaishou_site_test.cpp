@@ -22,11 +22,6 @@ constexpr const char* SIM_KUAISHOU_UPLOAD_URL = "http://cp.kuaishou.com/article/
 class KuaishouSiteTest : public testing::PlatformSiteRun {
 protected:
     KuaishouSiteTest() : PlatformSiteRun("kuaishou", PublishPlatform::KUAISHOU, SIM_KUAISHOU_UPLOAD_URL) {}
-
-    bool site_saw(const std::string& event) const {
-        auto events = site_->events();
-        return std::find(events.begin(), events.end(), event) != events.end();
-    }
 };
 
 TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMergedWithFourTopics) {

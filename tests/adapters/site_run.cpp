@@ -1,10 +1,12 @@
 #include "site_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+#include "adapters/bilibili_browser.h"
 #include "browser_processes.h"
 #include "core/local_paths.h"
 
@@ -79,6 +81,18 @@ Json SiteRunTest::first_event(const std::vector<Json>& records, const std::strin
         if (record.value("event", "") == event) return record;
     ADD_FAILURE() << "no " << event << " record";
     return nullptr;
+}
+
+PublishResult SiteRunTest::run_bilibili_adapter(const PublishTask& task) {
+    BilibiliBrowserAdapter adapter;
+    adapter.set_console(&console_);
+    adapter.set_prompt_input(&non_interactive_);
+    return adapter.run(task, false);
+}
+
+bool SiteRunTest::site_saw(const std::string& event) const {
+    auto events = site_->events();
+    return std::find(events.begin(), events.end(), event) != events.end();
 }
 
 bool SiteRunTest::kill_browser_on_profile(const fs::path& profile_dir) {

@@ -17,6 +17,7 @@
 
 #include "adapters/manual_prompt.h"
 #include "core/json_files.h"
+#include "core/publish_result.h"
 #include "core/publish_task.h"
 #include "site_server.h"
 
@@ -67,6 +68,11 @@ protected:
 
     // A Bilibili task whose video lies in <workspace>/<folder>/clip.mp4.
     PublishTask make_task(const std::string& task_id, const std::string& folder = "clips");
+    // Runs the Bilibili adapter in this process, its console kept in console_
+    // and the manual question answered as on a non-interactive terminal.
+    PublishResult run_bilibili_adapter(const PublishTask& task);
+    // Whether the simulated site reported the event.
+    bool site_saw(const std::string& event) const;
 
     // The step-log records of a file, each line parsed (a line that is not
     // JSON fails the test).
