@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 
 #include "gui/environment_check.h"
+#include "gui/font_warmup.h"
 #include "gui/main_window.h"
 #include "gui/theme.h"
 
@@ -29,11 +30,13 @@ void warn_about_environment() {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+    FontConfigWarmup fonts;
     QApplication app(argc, argv);
     set_identity(app);
     apply_dark_theme(app);
     warn_about_environment();
 
+    fonts.wait();
     MainWindow window;
     window.show();
     return QApplication::exec();

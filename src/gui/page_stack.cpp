@@ -1,5 +1,8 @@
 #include "gui/page_stack.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace qc::gui {
 
 PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) {
@@ -10,6 +13,13 @@ PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) {
 void PageStack::add_page(QWidget* page) {
     page->setGeometry(contentsRect());
     addWidget(page);
+    if (page != currentWidget()) drop_polish_requests(page);
+}
+
+void PageStack::drop_polish_requests(QWidget* page) {
+    QCoreApplication::removePostedEvents(page, QEvent::PolishRequest);
+    for (QWidget* widget : page->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(widget, QEvent::PolishRequest);
 }
 
 QSize PageStack::sizeHint() const {

@@ -17,7 +17,9 @@ public:
     explicit PageStack(QWidget* parent = nullptr);
 
     // Adds a page at the end. The first page added is shown at once and lays
-    // itself out, so every page first takes the stack's size.
+    // itself out, so every page first takes the stack's size. A page added
+    // behind it is styled when it is first shown: Qt would otherwise style
+    // every widget of every page before the window first appears.
     void add_page(QWidget* page);
 
     QSize sizeHint() const override;
@@ -26,6 +28,11 @@ public:
     // pages taller than that scroll. Trading height for width would make
     // the layout ask every page how tall it is at each width.
     bool hasHeightForWidth() const override { return false; }
+
+private:
+    // Takes back the styling requests Qt queued for the page's widgets when
+    // they were made; showing the page styles them all the same.
+    static void drop_polish_requests(QWidget* page);
 };
 
 }  // namespace qc::gui

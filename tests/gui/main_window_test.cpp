@@ -196,6 +196,31 @@ private slots:
         }
     }
 
+    // Pages off screen are styled when first shown, not while the window
+    // opens; once shown they carry their own style rules in full.
+    void hidden_pages_are_styled_when_first_shown() {
+        TestWorkspace workspace;
+        mark_welcomed();
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QLabel* heading = nullptr;
+        for (QLabel* label : window.page(QStringLiteral("materials"))->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("素材库")) heading = label;
+        QVERIFY(heading);
+        QVERIFY(!heading->testAttribute(Qt::WA_WState_Polished));
+        QVERIFY(window.page(QStringLiteral("publish"))->testAttribute(Qt::WA_WState_Polished));
+
+        window._switch_page(QStringLiteral("materials"));
+        QVERIFY(heading->isVisible());
+        QVERIFY(heading->testAttribute(Qt::WA_WState_Polished));
+        QCOMPARE(heading->font().pixelSize(), 24);
+        QCOMPARE(heading->font().weight(), QFont::Bold);
+        QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(0xcd, 0xd6, 0xf4));
+        QVERIFY(heading->height() >= QFontMetrics(heading->font()).height());
+    }
+
     void page_host_found_from_a_page() {
         TestWorkspace workspace;
         mark_welcomed();
