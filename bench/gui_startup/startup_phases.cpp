@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+#include "gui/chinese_font.h"
 #include "gui/environment_check.h"
+#include "gui/font_warmup.h"
 #include "gui/main_window.h"
 #include "gui/pages/accounts_page.h"
 #include "gui/pages/help_page.h"
@@ -72,12 +74,17 @@ int main(int argc, char** argv) {
     std::printf("%-24s %8s %8s\n", "step", "cpu ms", "wall ms");
     phase_clock.start();
     phase_cpu_start = thread_cpu_ms();
+    FontConfigWarmup fonts;
     QApplication app(argc, argv);
     report("QApplication");
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     report("Fusion style");
     apply_dark_theme(app);
     report("dark theme");
+    fonts.wait();
+    report("font configuration");
+    prefer_chinese_font(app);
+    report("Chinese font");
     environment_warning_text(check_environment());
     report("environment check");
 

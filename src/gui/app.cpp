@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include "gui/chinese_font.h"
 #include "gui/environment_check.h"
 #include "gui/font_warmup.h"
 #include "gui/main_window.h"
@@ -34,9 +35,10 @@ int run_app(int argc, char** argv) {
     QApplication app(argc, argv);
     set_identity(app);
     apply_dark_theme(app);
+    fonts.wait();
+    prefer_chinese_font(app);
     warn_about_environment();
 
-    fonts.wait();
     MainWindow window;
     window.show();
     return QApplication::exec();

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 
+#include "gui/chinese_font.h"
 #include "gui/main_window.h"
 #include "gui/pages/platform_card.h"
 #include "gui/pages/history_page.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     apply_dark_theme(app);
+    prefer_chinese_font(app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
     const QString sample_root = qEnvironmentVariable("SAMPLE_ROOT");
