@@ -78,12 +78,13 @@ TEST_F(DouyinSiteTest, LoggedInRunPublishesTheCutTitleAndOneTopicLinePastTheDeco
     EXPECT_EQ(clicked["text"], "发布");
     EXPECT_NE(clicked["className"].get<std::string>().find("primary-cECiOJ"), std::string::npos);
     EXPECT_EQ(all_events(records, "final_publish_started").size(), 1u);  // the base's search never ran
-    // The centre shows its toast for a moment and then routes to the works list: either is the success proof,
-    // depending on which the verification pass sees first.
+    // The centre shows its toast for a moment and then routes to the works list, whose new entry reads
+    // "审核中": each is the success proof, depending on what the verification pass sees first (the list may
+    // render between its address check and its text check).
     Json success = first_event(records, "verify_publish_success");
     const Json seen = {success["method"], success["keyword"]};
     EXPECT_TRUE(seen == Json::array({"url_keyword", "content/manage"}) ||
-                seen == Json::array({"text_keyword", "发布成功"}))
+                seen == Json::array({"text_keyword", "发布成功"}) || seen == Json::array({"text_keyword", "审核中"}))
         << success.dump();
 
     Json result = printed_json(run.out);
