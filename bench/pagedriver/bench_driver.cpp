@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "launch_options.h"
 #include "pagedriver/pagedriver.h"
 
 int main(int argc, char** argv) {
@@ -20,15 +21,8 @@ int main(int argc, char** argv) {
     std::string big = url.substr(0, url.rfind('/')) + "/big.html";
     double locator_ms = 0;
     for (int round = 0; round < rounds; ++round) {
-        pagedriver::LaunchOptions options;
-        options.user_data_dir = work / ("pagedriver-profile-" + std::to_string(round));
-        options.executable_path = "/usr/bin/chromium";
-        options.headless = true;
-        options.read_environment = false;
-        for (const char* arg : {"--disable-gpu", "--disable-background-networking", "--disable-component-update",
-                                "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic"})
-            options.args.push_back(arg);
-        auto context = pagedriver::BrowserContext::launch(options);
+        auto context = pagedriver::BrowserContext::launch(
+            bench_launch_options(work / ("pagedriver-profile-" + std::to_string(round))));
         pagedriver::Page& page = *context->pages().front();
         page.goto_url(url, 60000);
         page.locator("#title").fill("第一集 标题");

@@ -6,19 +6,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-build="$repo/build-bench-pagedriver"
 work="$(mktemp -d)"
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLCAST_LAYERS=pagedriver \
-  -DQUILLCAST_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" pagedriver >/dev/null
-g++ -std=c++20 -O2 -fPIC -I "$repo/src" $(pkg-config --cflags Qt6Core) "$here/conformance/pagedriver_side.cpp" \
-  "$build/src/pagedriver/libpagedriver.a" $(pkg-config --libs Qt6Core Qt6WebSockets) -lpthread \
-  -o "$build/conformance_driver"
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund >/dev/null)
-fi
+source "$here/prepare.sh"
+build_bench_program "$here/conformance/pagedriver_side.cpp" "$build/conformance_driver"
+install_playwright_core
 
 # The table's pages, served with the redirect chains of the test page server.
 mkdir -p "$work/pages"

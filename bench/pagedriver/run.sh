@@ -7,22 +7,12 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 rounds="${1:-10}"
-build="$repo/build-bench-pagedriver"
 work="$(mktemp -d)"
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Build the library and the driver (release).
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLCAST_LAYERS=pagedriver \
-  -DQUILLCAST_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" pagedriver >/dev/null
-g++ -std=c++20 -O2 -fPIC -I "$repo/src" $(pkg-config --cflags Qt6Core) "$here/bench_driver.cpp" \
-  "$build/src/pagedriver/libpagedriver.a" $(pkg-config --libs Qt6Core Qt6WebSockets) -lpthread \
-  -o "$build/bench_driver"
-
-# playwright-core lives only in this folder and never downloads a browser.
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund >/dev/null)
-fi
+source "$here/prepare.sh"
+build_bench_program "$here/bench_driver.cpp" "$build/bench_driver"
+install_playwright_core
 
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$here/site" >"$work/server.log" 2>&1 &
 server_pid=$!

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
+#include "../launch_options.h"
 #include "pagedriver/pagedriver.h"
 
 using nlohmann::json;
@@ -20,15 +21,7 @@ int main(int argc, char** argv) {
     }
     json cases = json::parse(std::ifstream(argv[1]));
     std::string base = argv[2];
-    pagedriver::LaunchOptions options;
-    options.user_data_dir = argv[3];
-    options.executable_path = "/usr/bin/chromium";
-    options.headless = true;
-    options.read_environment = false;
-    for (const char* arg : {"--disable-gpu", "--disable-background-networking", "--disable-component-update",
-                            "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic"})
-        options.args.push_back(arg);
-    auto context = pagedriver::BrowserContext::launch(options);
+    auto context = pagedriver::BrowserContext::launch(bench_launch_options(argv[3]));
     pagedriver::Page& page = *context->pages().front();
 
     for (const auto& entry : cases["selectors"]) {
