@@ -14,7 +14,8 @@ inline pagedriver::LaunchOptions bench_launch_options(const std::filesystem::pat
     options.headless = true;
     options.read_environment = false;
     for (const char* arg : {"--disable-gpu", "--disable-background-networking", "--disable-component-update",
-                            "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic"})
+                            "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic",
+                            "--site-per-process", "--host-resolver-rules=MAP frames.test 127.0.0.1"})
         options.args.push_back(arg);
     return options;
 }

@@ -14,7 +14,8 @@ async function main() {
       acceptDownloads: true,
       viewport: { width: 1920, height: 1080 },
       args: ['--start-maximized', '--window-size=1920,1080', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--password-store=basic'],
+             '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', '--password-store=basic', '--site-per-process',
+           '--host-resolver-rules=MAP frames.test 127.0.0.1'],
     });
     const page = context.pages()[0] || await context.newPage();
     await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });

@@ -1,30 +1,15 @@
 #include "pagedriver/locator.h"
 
+#include <QByteArray>
+
 #include "pagedriver/errors.h"
+#include "pagedriver/locator_query.h"
 #include "pagedriver/page.h"
 #include "pagedriver/page_session.h"
 #include "pagedriver/polling.h"
+#include "pagedriver/selector_chain.h"
 
 namespace pagedriver {
-
-namespace {
-
-// Immediate engine calls answer from the page as it is; while the page
-// changes documents they wait for the new one (within the default time-out).
-nlohmann::json call_now(PageSession& session, const std::string& operation, const nlohmann::json& args,
-                        const std::string& what) {
-    Deadline deadline(kDefaultTimeoutMs);
-    for (;;) {
-        if (auto answer = session.call_engine(operation, args, std::max(deadline.remaining(), 1000))) return *answer;
-        if (deadline.expired())
-            throw TimeoutError(what + ": Timeout " + std::to_string(kDefaultTimeoutMs) +
-                               "ms exceeded: the page kept navigating");
-        session.wait_for_load_state(LoadState::DomContentLoaded, std::min(deadline.remaining(), 1000));
-        session.sleep(std::min(20, deadline.remaining()));
-    }
-}
-
-}  // namespace
 
 Locator::Locator(Page& page, std::vector<Step> steps) : page_(&page), steps_(std::move(steps)) {}
 
@@ -43,70 +28,62 @@ Locator Locator::nth(int index) const {
 
 Locator Locator::locator(const std::string& selector) const {
     std::vector<Step> steps = steps_;
-    steps.push_back(Step{selector, std::nullopt});
+    append_selector_chain(steps, selector);
     return Locator(*page_, steps);
 }
 
 bool Locator::narrowed() const { return !steps_.empty() && steps_.back().nth.has_value(); }
 
-std::string Locator::description() const {
-    std::string text;
-    for (const auto& step : steps_) {
-        if (step.selector != ":scope-self") {
-            if (!text.empty()) text += " >> ";
-            text += step.selector;
-        }
-        if (step.nth) text += " >> nth=" + std::to_string(*step.nth);
-    }
-    return "locator(\"" + text + "\")";
-}
+std::string Locator::description() const { return "locator(\"" + chain_text(steps_) + "\")"; }
 
 namespace {
 
-nlohmann::json steps_json(const std::vector<Locator::Step>& steps) {
-    auto list = nlohmann::json::array();
-    for (const auto& step : steps) {
-        list.push_back({{"selector", step.selector},
-                        {"nth", step.nth ? nlohmann::json(*step.nth) : nlohmann::json()}});
-    }
-    return list;
+[[noreturn]] void throw_strict(const std::string& what, const std::string& target, const nlohmann::json& answer) {
+    throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
+                          answer["strict"].get<std::string>());
 }
 
 }  // namespace
 
 int Locator::count() const {
-    auto& session = page_->session();
-    return call_now(session, "count", nlohmann::json::array({steps_json(steps_)}), "locator.count").get<int>();
+    LocatorQuery query(page_->session(), steps_, false);
+    auto answer = call_now(query, "count", nlohmann::json::array(), "locator.count");
+    return answer ? answer->get<int>() : 0;
 }
 
 void Locator::wait_for(WaitState state, int timeout_ms) const {
-    wait_for_state(page_->session(), steps_json(steps_), !narrowed(), state, timeout_ms, "locator.wait_for",
-                   description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    wait_for_state(query, state, timeout_ms, "locator.wait_for", description());
 }
 
 bool Locator::is_visible() const {
-    auto& session = page_->session();
-    auto answer = call_now(session, "state", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                           "locator.is_visible");
-    if (answer.contains("strict"))
-        throw StrictModeError("locator.is_visible: strict mode violation: " + description() + " resolved to " +
-                              answer["strict"].get<std::string>());
-    return answer.value("visible", false);
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = call_now(query, "state", nlohmann::json::array(), "locator.is_visible");
+    if (!answer) return false;
+    if (answer->contains("strict")) throw_strict("locator.is_visible", description(), *answer);
+    return answer->value("visible", false);
 }
 
 void Locator::click(int timeout_ms) const {
-    auto& session = page_->session();
-    Deadline deadline(timeout_ms);
-    auto point = poll_engine(session, "clickPoint", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                             timeout_ms, "locator.click", description());
-    (void)deadline;
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    // The point must be the element's in its own document, and each frame
+    // on the way must receive it in the document around it.
+    auto point = poll_engine(query, "clickPoint", nlohmann::json::array(), timeout_ms, "locator.click", description(),
+                             [&](nlohmann::json& answer, int remaining_ms) -> std::optional<std::string> {
+                                 std::string retry;
+                                 auto page_point = query.to_page(answer["x"].get<double>(), answer["y"].get<double>(),
+                                                                 "hit", remaining_ms, &retry);
+                                 if (!page_point) return retry;
+                                 answer = {{"x", page_point->first}, {"y", page_point->second}};
+                                 return std::nullopt;
+                             });
     page_->mouse().click(point["x"].get<double>(), point["y"].get<double>());
 }
 
 void Locator::fill(const std::string& text, int timeout_ms) const {
-    auto& session = page_->session();
-    auto answer = poll_engine(session, "prepareFill", nlohmann::json::array({steps_json(steps_), !narrowed(), text}),
-                              timeout_ms, "locator.fill", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = poll_engine(query, "prepareFill", nlohmann::json::array({text}), timeout_ms, "locator.fill",
+                              description());
     if (!answer.value("insert", false)) return;
     if (text.empty())
         page_->keyboard().press("Delete");
@@ -115,32 +92,34 @@ void Locator::fill(const std::string& text, int timeout_ms) const {
 }
 
 void Locator::press(const std::string& key_or_chord, int timeout_ms) const {
-    poll_engine(page_->session(), "focus", nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
-                "locator.press", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    poll_engine(query, "focus", nlohmann::json::array(), timeout_ms, "locator.press", description());
     page_->keyboard().press(key_or_chord);
 }
 
 void Locator::type(const std::string& text, int delay_ms, int timeout_ms) const {
-    poll_engine(page_->session(), "focus", nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
-                "locator.type", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    poll_engine(query, "focus", nlohmann::json::array(), timeout_ms, "locator.type", description());
     page_->keyboard().type(text, delay_ms);
 }
 
 std::string Locator::input_value(int timeout_ms) const {
-    auto answer = poll_engine(page_->session(), "inputValue", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                              timeout_ms, "locator.input_value", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = poll_engine(query, "inputValue", nlohmann::json::array(), timeout_ms, "locator.input_value",
+                              description());
     return answer.value("value", "");
 }
 
 std::string Locator::inner_text(int timeout_ms) const {
-    auto answer = poll_engine(page_->session(), "innerText", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                              timeout_ms, "locator.inner_text", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = poll_engine(query, "innerText", nlohmann::json::array(), timeout_ms, "locator.inner_text",
+                              description());
     return answer["value"].is_string() ? answer["value"].get<std::string>() : std::string();
 }
 
 std::string Locator::inner_text_with_shadow_roots(int timeout_ms) const {
-    auto answer = poll_engine(page_->session(), "innerTextWithShadowRoots",
-                              nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = poll_engine(query, "innerTextWithShadowRoots", nlohmann::json::array(), timeout_ms,
                               "locator.inner_text_with_shadow_roots", description());
     return answer["value"].is_string() ? answer["value"].get<std::string>() : std::string();
 }
@@ -148,15 +127,15 @@ std::string Locator::inner_text_with_shadow_roots(int timeout_ms) const {
 namespace {
 
 // Waits for the element an engine operation returns as a remote object in the
-// isolated world; returns its objectId.
-std::string wait_for_element_object(PageSession& session, const std::string& operation, const nlohmann::json& args,
-                                    int timeout_ms, const std::string& what, const std::string& target) {
+// isolated world; returns its objectId (an object of query.scope_session()).
+std::string wait_for_element_object(LocatorQuery& query, const std::string& operation, int timeout_ms,
+                                    const std::string& what, const std::string& target) {
     Deadline deadline(timeout_ms);
     for (int attempt = 0;; ++attempt) {
-        if (attempt > 0) session.sleep(std::min(attempt < 3 ? 50 : 100, deadline.remaining()));
+        if (attempt > 0) query.page_session().sleep(std::min(attempt < 3 ? 50 : 100, deadline.remaining()));
         std::optional<nlohmann::json> object;
         try {
-            object = session.call_engine(operation, args, deadline.remaining() + 1000, false);
+            object = query.call(operation, nlohmann::json::array(), deadline.remaining() + 1000, false);
         } catch (const StrictModeError& error) {
             std::string text = error.what();
             throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
@@ -166,18 +145,20 @@ std::string wait_for_element_object(PageSession& session, const std::string& ope
             throw ElementError(what + ": " + target + ": " + text.substr(text.find(": ") + 2));
         }
         if (object && object->contains("objectId")) return (*object)["objectId"].get<std::string>();
-        if (deadline.expired())
-            throw TimeoutError(what + ": Timeout " + std::to_string(timeout_ms) + "ms exceeded waiting for " + target);
+        if (deadline.expired()) {
+            std::string state = query.missing().empty() ? "" : " (" + query.missing() + ")";
+            throw TimeoutError(what + ": Timeout " + std::to_string(timeout_ms) + "ms exceeded waiting for " + target +
+                               state);
+        }
     }
 }
 
 }  // namespace
 
 nlohmann::json Locator::evaluate(const std::string& script, const nlohmann::json& arg, int timeout_ms) const {
-    auto& session = page_->session();
-    std::string isolated = wait_for_element_object(session, "element",
-                                                   nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
-                                                   "locator.evaluate", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    std::string isolated = wait_for_element_object(query, "element", timeout_ms, "locator.evaluate", description());
+    PageSession& session = query.scope_session();
     // The caller's script runs in the page's own world, where the page's
     // globals are; the element is carried over by its backend node id.
     auto node = session.send("DOM.describeNode", {{"objectId", isolated}});
@@ -206,10 +187,10 @@ void Locator::set_input_files(const std::vector<std::filesystem::path>& paths, i
             throw Error("locator.set_input_files: file not found: " + path.string());
         files.push_back(absolute.string());
     }
-    auto& session = page_->session();
-    std::string input = wait_for_element_object(session, "fileInput",
-                                                nlohmann::json::array({steps_json(steps_), !narrowed()}), timeout_ms,
-                                                "locator.set_input_files", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    std::string input = wait_for_element_object(query, "fileInput", timeout_ms, "locator.set_input_files",
+                                                description());
+    PageSession& session = query.scope_session();
     session.send("DOM.setFileInputFiles", {{"files", files}, {"objectId", input}});
     session.post("Runtime.releaseObject", {{"objectId", input}});
 }
@@ -219,20 +200,52 @@ void Locator::set_input_files(const std::filesystem::path& path, int timeout_ms)
 }
 
 void Locator::scroll_into_view_if_needed(int timeout_ms) const {
-    poll_engine(page_->session(), "scrollIntoView", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                timeout_ms, "locator.scroll_into_view_if_needed", description());
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    poll_engine(query, "scrollIntoView", nlohmann::json::array(), timeout_ms, "locator.scroll_into_view_if_needed",
+                description());
 }
 
-std::optional<BoundingBox> Locator::bounding_box() const {
-    auto answer = call_now(page_->session(), "boundingBox", nlohmann::json::array({steps_json(steps_), !narrowed()}),
-                           "locator.bounding_box");
-    if (answer.contains("strict"))
-        throw StrictModeError("locator.bounding_box: strict mode violation: " + description() + " resolved to " +
-                              answer["strict"].get<std::string>());
+namespace {
+
+// The element's box, moved out of its frames into the page's viewport.
+std::optional<BoundingBox> page_box(LocatorQuery& query, const nlohmann::json& answer, const std::string& mode,
+                                    int timeout_ms, std::string* retry) {
     const auto& box = answer["box"];
     if (!box.is_object()) return std::nullopt;
-    return BoundingBox{box["x"].get<double>(), box["y"].get<double>(), box["width"].get<double>(),
+    BoundingBox result{box["x"].get<double>(), box["y"].get<double>(), box["width"].get<double>(),
                        box["height"].get<double>()};
+    auto origin = query.to_page(result.x, result.y, mode, timeout_ms, retry);
+    if (!origin) return std::nullopt;
+    result.x = origin->first;
+    result.y = origin->second;
+    return result;
+}
+
+}  // namespace
+
+std::optional<BoundingBox> Locator::bounding_box() const {
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    auto answer = call_now(query, "boundingBox", nlohmann::json::array(), "locator.bounding_box");
+    if (!answer) return std::nullopt;
+    if (answer->contains("strict")) throw_strict("locator.bounding_box", description(), *answer);
+    std::string retry;
+    return page_box(query, *answer, "offset", kDefaultTimeoutMs, &retry);
+}
+
+void Locator::screenshot(const std::filesystem::path& path, int timeout_ms) const {
+    LocatorQuery query(page_->session(), steps_, !narrowed());
+    BoundingBox box;
+    poll_engine(query, "scrollIntoView", nlohmann::json::array(), timeout_ms, "locator.screenshot", description(),
+                [&](nlohmann::json&, int remaining_ms) -> std::optional<std::string> {
+                    auto answer = query.call("boundingBox", nlohmann::json::array(), remaining_ms);
+                    if (!answer) return std::string("the page navigated");
+                    std::string retry = "waiting for the element to be visible";
+                    auto found = page_box(query, *answer, "scroll", remaining_ms, &retry);
+                    if (!found || found->width <= 0 || found->height <= 0) return retry;
+                    box = *found;
+                    return std::nullopt;
+                });
+    page_->screenshot_area(path, box, timeout_ms);
 }
 
 Page& Locator::page() const { return *page_; }

@@ -15,16 +15,34 @@ namespace pagedriver {
 
 class Page;
 
-// Selector forms understood (also combined with chaining via locator()):
-//   CSS: type selectors (custom elements too), ids, classes (compound),
-//        [attr], [attr='v'], [attr*='v'], [attr^='v'], [attr$='v'],
-//        descendant " ", child ">", adjacent "+", sibling "~", "a, b";
+// Selector forms understood:
+//   CSS: anything the browser's own CSS understands (type selectors, custom
+//        elements, ids, classes, attributes, combinators, "a, b", :is(), ...);
 //   text=some text      smallest elements whose text contains the text,
-//                       case-insensitive, white space collapsed;
+//                       case-insensitive, white space collapsed
+//                       (text="exact text" for the whole text);
 //   css:has-text('t')   elements matching css whose text (with descendants)
 //                       contains t, compared the same way;
 //   css:visible         elements matching css that are rendered and visible.
-// The engine runs in an isolated world, so page scripts cannot disturb it.
+// Every form searches open shadow roots at any depth. The engine runs in an
+// isolated world, so page scripts cannot disturb it.
+//
+// Chains: "a >> b" looks for b inside the matches of a, as locator("a")
+// .locator("b") does; "a >> nth=0" narrows a to its first match. Two control
+// parts enter a new document or tree, each after the selector of the one
+// element to enter (strict: exactly one match unless narrowed):
+//   iframe-selector >> control=enter-frame >> inner
+//       inner is looked up in the document of that <iframe>: same-origin and
+//       out-of-process (cross-origin) frames alike, at any nesting; a frame
+//       that mounts late, or whose document is replaced, is waited for like
+//       an element;
+//   host-selector >> control=enter-shadow-root >> inner
+//       inner is looked up in the host's shadow root, also a closed one,
+//       which page scripts and plain selectors cannot reach (the DevTools
+//       DOM domain can). Actions there press the real mouse at the element.
+// Example: "iframe[src*='post/create'] >> control=enter-frame >> input[type='file']".
+// Immediate answers (count, is_visible, bounding_box) treat a frame or host
+// that is not there as no match; actions and waits wait for it.
 //
 // A locator resolves again at every call. Single-element operations are
 // strict: on a locator not narrowed with first(), last() or nth() they throw
@@ -81,18 +99,25 @@ public:
 
     void scroll_into_view_if_needed(int timeout_ms = kDefaultTimeoutMs) const;
 
-    // Box in viewport coordinates; nothing when no element matches or it is
-    // not rendered. Does not wait.
+    // Box in the page's viewport coordinates (also for an element inside
+    // frames); nothing when no element matches or it is not rendered. Does
+    // not wait.
     std::optional<BoundingBox> bounding_box() const;
+
+    // Writes a PNG of the element's box (scrolled into view first; folders
+    // are created).
+    void screenshot(const std::filesystem::path& path, int timeout_ms = kDefaultTimeoutMs) const;
 
     Page& page() const;
 
     // The chain of selectors, for messages: "a >> b >> nth=0".
     std::string description() const;
 
+    enum class StepKind { Query, EnterFrame, EnterShadowRoot };
     struct Step {
         std::string selector;
         std::optional<int> nth;  // 0 first, -1 last, ...
+        StepKind kind = StepKind::Query;
     };
 
 private:

@@ -10,8 +10,10 @@
 
 #include "pagedriver/browser_context.h"
 #include "pagedriver/errors.h"
+#include "pagedriver/locator_query.h"
 #include "pagedriver/page_session.h"
 #include "pagedriver/polling.h"
+#include "pagedriver/selector_chain.h"
 
 namespace pagedriver {
 
@@ -127,7 +129,23 @@ nlohmann::json Page::evaluate(const std::string& script, const nlohmann::json& a
                                arg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")");
 }
 
-void Page::screenshot(const std::filesystem::path& path, int timeout_ms) {
+void Page::screenshot(const std::filesystem::path& path, int timeout_ms) { capture(path, nullptr, timeout_ms); }
+
+void Page::screenshot_area(const std::filesystem::path& path, const BoundingBox& area, int timeout_ms) {
+    // A clip is given in document coordinates: the viewport's scroll offset
+    // is added to the area's viewport coordinates.
+    auto metrics = session_->send("Page.getLayoutMetrics", nlohmann::json::object(), timeout_ms);
+    const auto& viewport = metrics.value("cssVisualViewport", nlohmann::json::object());
+    capture(path,
+            {{"x", area.x + viewport.value("pageX", 0.0)},
+             {"y", area.y + viewport.value("pageY", 0.0)},
+             {"width", area.width},
+             {"height", area.height},
+             {"scale", 1}},
+            timeout_ms);
+}
+
+void Page::capture(const std::filesystem::path& path, const nlohmann::json& clip, int timeout_ms) {
     // A document that is replaced before it paints never answers a capture
     // (the browser waits for a frame that does not come). So the capture
     // waits for the page to settle, and starts over on the next document
@@ -144,7 +162,9 @@ void Page::screenshot(const std::filesystem::path& path, int timeout_ms) {
         session_->wait_for_load_state(LoadState::DomContentLoaded, std::min(deadline.remaining(), kSettleMs));
         std::uint64_t serial = session_->document_serial();
         try {
-            reply = session_->send_unless("Page.captureScreenshot", {{"format", "png"}},
+            nlohmann::json params = {{"format", "png"}};
+            if (!clip.is_null()) params["clip"] = clip;
+            reply = session_->send_unless("Page.captureScreenshot", params,
                                           std::max(deadline.remaining(), 1), [&] {
                                               return session_->document_serial() != serial || session_->closed();
                                           });
@@ -168,12 +188,11 @@ Keyboard& Page::keyboard() { return keyboard_; }
 Mouse& Page::mouse() { return mouse_; }
 
 void Page::wait_for_selector(const std::string& selector, WaitState state, int timeout_ms) {
-    auto steps = nlohmann::json::array({nlohmann::json{{"selector", selector}, {"nth", nullptr}}});
-    wait_for_state(*session_, steps, false, state, timeout_ms,
-                   "page.wait_for_selector", "\"" + selector + "\"");
+    LocatorQuery query(*session_, parse_selector_chain(selector), false);
+    wait_for_state(query, state, timeout_ms, "page.wait_for_selector", "\"" + selector + "\"");
 }
 
-Locator Page::locator(const std::string& selector) { return Locator(*this, {Locator::Step{selector, std::nullopt}}); }
+Locator Page::locator(const std::string& selector) { return Locator(*this, parse_selector_chain(selector)); }
 
 void Page::close() {
     if (session_->closed()) return;

@@ -59,6 +59,10 @@ public:
     // While the page changes documents it waits for the new one to load and
     // paint; TimeoutError after timeout_ms.
     void screenshot(const std::filesystem::path& path, int timeout_ms = kDefaultTimeoutMs);
+    // Writes a PNG of an area of the viewport (CSS pixels, as bounding_box()
+    // gives it).
+    void screenshot_area(const std::filesystem::path& path, const BoundingBox& area,
+                         int timeout_ms = kDefaultTimeoutMs);
 
     Keyboard& keyboard();
     Mouse& mouse();
@@ -68,7 +72,8 @@ public:
     void wait_for_selector(const std::string& selector, WaitState state = WaitState::Visible,
                            int timeout_ms = kDefaultTimeoutMs);
 
-    // A lazy locator; nothing is looked up until it is used.
+    // A lazy locator; nothing is looked up until it is used. The selector
+    // may be a chain, into frames and shadow roots too (see locator.h).
     Locator locator(const std::string& selector);
 
     // Closes this tab.
@@ -83,6 +88,7 @@ public:
 private:
     friend class BrowserContext;
     nlohmann::json evaluate_expression(const std::string& expression);
+    void capture(const std::filesystem::path& path, const nlohmann::json& clip, int timeout_ms);
     Page(BrowserContext& context, std::shared_ptr<PageSession> session);
 
     BrowserContext& context_;

@@ -45,8 +45,54 @@ bool is_lost_context(const std::string& message) {
     throw EvaluationError(what + ": " + text);
 }
 
-PageSession::PageSession(std::shared_ptr<Connection> connection, std::string target_id, std::string session_id)
-    : connection_(std::move(connection)), target_id_(std::move(target_id)), session_id_(std::move(session_id)) {}
+void FrameTargets::add(const std::shared_ptr<PageSession>& session) {
+    std::lock_guard lock(mutex_);
+    by_frame_[session->target_id()] = session;
+}
+
+void FrameTargets::remove(const std::string& session_id) {
+    std::lock_guard lock(mutex_);
+    for (auto it = by_frame_.begin(); it != by_frame_.end(); ++it) {
+        if (it->second->session_id() != session_id) continue;
+        it->second->mark_closed("The frame has been detached.");
+        by_frame_.erase(it);
+        return;
+    }
+}
+
+std::shared_ptr<PageSession> FrameTargets::find(const std::string& frame_id) const {
+    std::lock_guard lock(mutex_);
+    auto found = by_frame_.find(frame_id);
+    return found == by_frame_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> FrameTargets::frame_ids() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids;
+    for (const auto& entry : by_frame_) ids.push_back(entry.first);
+    return ids;
+}
+
+void FrameTargets::close_all(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    for (auto& [frame, session] : by_frame_) session->mark_closed(reason);
+}
+
+PageSession::PageSession(std::shared_ptr<Connection> connection, std::string target_id, std::string session_id,
+                         std::shared_ptr<FrameTargets> frame_targets)
+    : connection_(std::move(connection)),
+      target_id_(std::move(target_id)),
+      session_id_(std::move(session_id)),
+      frame_targets_(frame_targets ? frame_targets : std::make_shared<FrameTargets>()),
+      is_frame_target_(frame_targets != nullptr) {}
+
+namespace {
+
+// Out-of-process frames (and workers) attach to the session of the page or
+// frame that holds them, paused until told to run.
+const PageSession::Json kAutoAttach = {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}};
+
+}  // namespace
 
 void PageSession::initialize(const Viewport& viewport) {
     post("Page.enable");
@@ -54,7 +100,43 @@ void PageSession::initialize(const Viewport& viewport) {
     post("Runtime.enable");
     post("Emulation.setDeviceMetricsOverride",
          {{"width", viewport.width}, {"height", viewport.height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    post("Target.setAutoAttach", kAutoAttach);
     post("Runtime.runIfWaitingForDebugger");
+}
+
+void PageSession::initialize_frame_target() {
+    post("Page.enable");
+    post("Runtime.enable");
+    post("Target.setAutoAttach", kAutoAttach);
+    post("Runtime.runIfWaitingForDebugger");
+}
+
+std::shared_ptr<PageSession> PageSession::frame_target(const std::string& frame_id) const {
+    return frame_targets_->find(frame_id);
+}
+
+std::vector<std::string> PageSession::out_of_process_frames() const { return frame_targets_->frame_ids(); }
+
+void PageSession::on_frame_attached(const Json& params) {
+    const Json& info = params.value("targetInfo", Json::object());
+    std::string child_id = params.value("sessionId", "");
+    if (info.value("type", "") != "iframe") {
+        connection_->post("Runtime.runIfWaitingForDebugger", Json::object(), child_id);
+        return;
+    }
+    auto child = std::make_shared<PageSession>(connection_, info.value("targetId", ""), child_id, frame_targets_);
+    std::weak_ptr<PageSession> weak = child;
+    connection_->set_event_handler(child_id, [weak](const std::string& event, const Json& data) {
+        if (auto alive = weak.lock()) alive->on_event(event, data);
+    });
+    frame_targets_->add(child);
+    child->initialize_frame_target();
+}
+
+void PageSession::on_frame_detached(const Json& params) {
+    std::string child_id = params.value("sessionId", "");
+    connection_->remove_event_handler(child_id);
+    frame_targets_->remove(child_id);
 }
 
 namespace {
@@ -85,6 +167,10 @@ void PageSession::on_event(const std::string& method, const Json& params) {
         std::lock_guard lock(mutex_);
         navigation_under_way_ = false;
         changed_.notify_all();
+    } else if (method == "Target.attachedToTarget") {
+        on_frame_attached(params);
+    } else if (method == "Target.detachedFromTarget") {
+        on_frame_detached(params);
     } else if (method == "Runtime.executionContextsCleared") {
         forget_utility_context();
     } else if (method == "Runtime.executionContextDestroyed") {
@@ -188,7 +274,16 @@ std::string PageSession::navigation_status(LoadState state) const {
 
 void PageSession::forget_utility_context(std::optional<int> only_id) {
     std::lock_guard lock(mutex_);
-    if (!only_id || *only_id == utility_context_id_) utility_context_id_ = 0;
+    if (!only_id) {
+        utility_contexts_.clear();
+        return;
+    }
+    for (auto it = utility_contexts_.begin(); it != utility_contexts_.end();) {
+        if (it->second == *only_id)
+            it = utility_contexts_.erase(it);
+        else
+            ++it;
+    }
 }
 
 PageSession::Json PageSession::send(const std::string& method, const Json& params, int timeout_ms) {
@@ -216,15 +311,15 @@ void PageSession::post(const std::string& method, const Json& params) {
     connection_->post(method, params, session_id_);
 }
 
-int PageSession::utility_context(int timeout_ms) {
+int PageSession::utility_context(const std::string& frame_id, int timeout_ms) {
     std::uint64_t serial;
     {
         std::lock_guard lock(mutex_);
-        if (utility_context_id_ != 0) return utility_context_id_;
+        if (auto found = utility_contexts_.find(frame_id); found != utility_contexts_.end()) return found->second;
         serial = document_serial_;
     }
     Json world = send("Page.createIsolatedWorld",
-                      {{"frameId", target_id_}, {"worldName", kWorldName}, {"grantUniveralAccess", true}},
+                      {{"frameId", frame_id}, {"worldName", kWorldName}, {"grantUniveralAccess", true}},
                       timeout_ms);
     int id = world.value("executionContextId", 0);
     Json installed = send("Runtime.evaluate",
@@ -232,35 +327,57 @@ int PageSession::utility_context(int timeout_ms) {
                           timeout_ms);
     if (installed.contains("exceptionDetails")) throw_script_error(installed["exceptionDetails"], "selector engine");
     std::lock_guard lock(mutex_);
-    // A world made while the page changed documents may already be gone; it
-    // is used for this call only, and the next call makes a fresh one.
-    if (serial == document_serial_) utility_context_id_ = id;
+    // A world made while the main frame changed documents may already be
+    // gone; it is used for this call only, and the next call makes a fresh
+    // one. A child frame's world that goes away is forgotten by its
+    // destruction event.
+    if (frame_id != target_id_ || serial == document_serial_) utility_contexts_[frame_id] = id;
     return id;
 }
 
 std::optional<PageSession::Json> PageSession::call_engine(const std::string& operation, const Json& args,
                                                           int timeout_ms, bool by_value) {
+    return call_engine_in(target_id_, {}, operation, args, timeout_ms, by_value);
+}
+
+namespace {
+
+// Answers of the browser for a frame that is not (or no longer) one of the
+// session's own: it detached, or moved to another process.
+bool is_missing_frame(const std::string& message) {
+    for (const char* text : {"No frame for given id", "Frame not found", "No frame with given id"})
+        if (message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<PageSession::Json> PageSession::call_engine_in(const std::string& frame_id,
+                                                             const std::string& root_object,
+                                                             const std::string& operation, const Json& args,
+                                                             int timeout_ms, bool by_value) {
     timeout_ms = std::max(timeout_ms, 1000);
     int context = 0;
     Json reply;
     try {
-        context = utility_context(timeout_ms);
-        reply = send("Runtime.callFunctionOn",
-                     {{"functionDeclaration", "function (args) { return globalThis.__pagedriver." + operation +
-                                                  "(...args); }"},
-                      {"executionContextId", context},
-                      {"arguments", Json::array({{{"value", args}}})},
-                      {"returnByValue", by_value},
-                      {"awaitPromise", true}},
-                     timeout_ms);
+        context = utility_context(frame_id, timeout_ms);
+        Json arguments = Json::array({{{"value", args}}});
+        arguments.push_back(root_object.empty() ? Json{{"value", nullptr}} : Json{{"objectId", root_object}});
+        Json params = {{"functionDeclaration", "function (args, root) { return globalThis.__pagedriver.run(root, '" +
+                                                   operation + "', args); }"},
+                       {"executionContextId", context},
+                       {"arguments", arguments},
+                       {"returnByValue", by_value},
+                       {"awaitPromise", true}};
+        reply = send("Runtime.callFunctionOn", params, timeout_ms);
     } catch (const ProtocolError& error) {
-        if (!is_lost_context(error.what())) throw;
+        if (!is_lost_context(error.what()) && (frame_id == target_id_ || !is_missing_frame(error.what()))) throw;
         forget_utility_context(context == 0 ? std::nullopt : std::optional<int>(context));
         return std::nullopt;
     }
     if (reply.contains("exceptionDetails")) {
         std::string text = exception_text(reply["exceptionDetails"]);
-        if (is_lost_context(text)) {
+        if (is_lost_context(text) || text.find("Could not find object") != std::string::npos) {
             forget_utility_context(context);
             return std::nullopt;
         }
@@ -269,6 +386,21 @@ std::optional<PageSession::Json> PageSession::call_engine(const std::string& ope
     const Json& result = reply["result"];
     if (!by_value) return result;
     return result.contains("value") ? result["value"] : Json();
+}
+
+std::optional<std::string> PageSession::resolve_in_engine_world(const std::string& frame_id, int backend_node_id,
+                                                                int timeout_ms) {
+    try {
+        int context = utility_context(frame_id, timeout_ms);
+        Json resolved = send("DOM.resolveNode", {{"backendNodeId", backend_node_id}, {"executionContextId", context}},
+                             timeout_ms);
+        return resolved["object"].value("objectId", "");
+    } catch (const ProtocolError& error) {
+        if (!is_lost_context(error.what()) && !is_missing_frame(error.what()) &&
+            std::string(error.what()).find("No node with given id") == std::string::npos)
+            throw;
+        return std::nullopt;
+    }
 }
 
 void PageSession::sleep(int ms) {
@@ -285,11 +417,15 @@ void PageSession::check_open() const {
 }
 
 void PageSession::mark_closed(const std::string& reason) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    closed_ = true;
-    closed_reason_ = reason;
-    changed_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        closed_ = true;
+        closed_reason_ = reason;
+        changed_.notify_all();
+    }
+    // A page's frames go with it.
+    if (!is_frame_target_) frame_targets_->close_all(reason);
 }
 
 void PageSession::notify_browser_closed() {

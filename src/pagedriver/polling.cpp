@@ -1,6 +1,7 @@
 #include "pagedriver/polling.h"
 
 #include "pagedriver/errors.h"
+#include "pagedriver/locator_query.h"
 #include "pagedriver/page_session.h"
 
 namespace pagedriver {
@@ -21,28 +22,31 @@ std::string timeout_message(const std::string& what, int timeout_ms, const std::
     return message;
 }
 
+std::string after_resolved_to(const std::string& text) {
+    auto at = text.find("resolved to ");
+    return at == std::string::npos ? text : text.substr(at + 12);
+}
+
 }  // namespace
 
-nlohmann::json poll_engine(PageSession& session, const std::string& operation, const nlohmann::json& args,
-                           int timeout_ms, const std::string& what, const std::string& target) {
+nlohmann::json poll_engine(LocatorQuery& query, const std::string& operation, const nlohmann::json& extra,
+                           int timeout_ms, const std::string& what, const std::string& target,
+                           const AnswerCheck& check) {
     Deadline deadline(timeout_ms);
     std::string last_state;
     for (int attempt = 0;; ++attempt) {
-        if (attempt > 0) {
-            int pause = std::min(pause_for(attempt), deadline.remaining());
-            session.sleep(pause);
-        }
+        if (attempt > 0) query.page_session().sleep(std::min(pause_for(attempt), deadline.remaining()));
         std::optional<nlohmann::json> answer;
         try {
-            answer = session.call_engine(operation, args, deadline.remaining() + 1000);
+            answer = query.call(operation, extra, deadline.remaining() + 1000);
         } catch (const TimeoutError&) {
             throw TimeoutError(timeout_message(what, timeout_ms, target, "the page did not answer"));
         } catch (const StrictModeError& error) {
             throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
-                                  std::string(error.what()).substr(std::string(error.what()).find("resolved to ") + 12));
+                                  after_resolved_to(error.what()));
         }
         if (!answer) {
-            last_state = "the page navigated";
+            last_state = query.missing().empty() ? "the page navigated" : query.missing();
         } else if (answer->is_object() && answer->contains("strict")) {
             throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
                                   (*answer)["strict"].get<std::string>());
@@ -50,6 +54,10 @@ nlohmann::json poll_engine(PageSession& session, const std::string& operation, c
             throw ElementError(what + ": " + target + ": " + (*answer)["error"].get<std::string>());
         } else if (answer->is_object() && answer->contains("retry")) {
             last_state = (*answer)["retry"].get<std::string>();
+        } else if (!check) {
+            return *answer;
+        } else if (auto again = check(*answer, std::max(deadline.remaining(), 1000))) {
+            last_state = *again;
         } else {
             return *answer;
         }
@@ -57,16 +65,24 @@ nlohmann::json poll_engine(PageSession& session, const std::string& operation, c
     }
 }
 
-void wait_for_state(PageSession& session, const nlohmann::json& steps, bool strict, WaitState state, int timeout_ms,
-                    const std::string& what, const std::string& target) {
+void wait_for_state(LocatorQuery& query, WaitState state, int timeout_ms, const std::string& what,
+                    const std::string& target) {
     Deadline deadline(timeout_ms);
     std::string name = wait_state_name(state);
     for (int attempt = 0;; ++attempt) {
-        if (attempt > 0) session.sleep(std::min(pause_for(attempt), deadline.remaining()));
-        auto answer = session.call_engine("state", nlohmann::json::array({steps, strict}), deadline.remaining() + 1000);
+        if (attempt > 0) query.page_session().sleep(std::min(pause_for(attempt), deadline.remaining()));
+        std::optional<nlohmann::json> answer;
+        try {
+            answer = query.call("state", nlohmann::json::array(), deadline.remaining() + 1000);
+        } catch (const StrictModeError& error) {
+            throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
+                                  after_resolved_to(error.what()));
+        }
         if (answer && answer->contains("strict"))
             throw StrictModeError(what + ": strict mode violation: " + target + " resolved to " +
                                   (*answer)["strict"].get<std::string>());
+        // Nothing to look in (a frame or host on the way is missing): no match.
+        if (!answer && !query.missing().empty()) answer = nlohmann::json{{"attached", false}, {"visible", false}};
         if (answer) {
             bool attached = answer->value("attached", false);
             bool visible = answer->value("visible", false);
@@ -77,6 +93,21 @@ void wait_for_state(PageSession& session, const nlohmann::json& steps, bool stri
         if (deadline.expired())
             throw TimeoutError(what + ": Timeout " + std::to_string(timeout_ms) + "ms exceeded waiting for " + target +
                                " to be " + name);
+    }
+}
+
+std::optional<nlohmann::json> call_now(LocatorQuery& query, const std::string& operation,
+                                       const nlohmann::json& extra, const std::string& what) {
+    Deadline deadline(kDefaultTimeoutMs);
+    for (;;) {
+        if (auto answer = query.call(operation, extra, std::max(deadline.remaining(), 1000))) return answer;
+        if (!query.missing().empty()) return std::nullopt;
+        if (deadline.expired())
+            throw TimeoutError(what + ": Timeout " + std::to_string(kDefaultTimeoutMs) +
+                               "ms exceeded: the page kept navigating");
+        PageSession& session = query.page_session();
+        session.wait_for_load_state(LoadState::DomContentLoaded, std::min(deadline.remaining(), 1000));
+        session.sleep(std::min(20, deadline.remaining()));
     }
 }
 

@@ -1,10 +1,19 @@
 // Selector engine and element checks of pagedriver. Evaluated once in an
 // isolated world of the page, where page scripts cannot reach or replace it.
 // Selector forms: CSS, text=..., and within CSS the pseudo-classes
-// :has-text('...') and :visible on any compound.
+// :has-text('...') and :visible on any compound. A query starts at the
+// document, or at a shadow root the driver hands in (closed roots, which
+// scripts cannot reach, come from the DevTools DOM domain).
 (() => {
   if (globalThis.__pagedriver) return true;
   const SKIPPED_TEXT = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'HEAD']);
+
+  // Closed shadow roots handed in by the driver, by host: hit tests and focus
+  // checks look into them as into open roots.
+  const closedRoots = new WeakMap();
+  // Where the running operation's query starts: the document, or a root.
+  let startRoot = null;
+  const shadowOf = (element) => element.shadowRoot || closedRoots.get(element) || null;
 
   const normalize = (text) => String(text || '').replace(/\s+/g, ' ').trim().toLowerCase();
 
@@ -380,7 +389,14 @@
   }
 
   function resolveSteps(steps) {
-    let scopes = [document];
+    // Every part's syntax is checked, also where an earlier part matched
+    // nothing.
+    for (const step of steps) {
+      if (step.selector === ':scope-self') continue;
+      const parsed = parsedSelector(step.selector);
+      if (parsed.kind === 'css') checkSyntax(parsed);
+    }
+    let scopes = [startRoot || document];
     for (const step of steps) {
       if (step.selector === ':scope-self') {
         const index = step.nth < 0 ? scopes.length + step.nth : step.nth;
@@ -442,8 +458,8 @@
 
   function deepElementFromPoint(x, y) {
     let element = document.elementFromPoint(x, y);
-    while (element && element.shadowRoot) {
-      const inner = element.shadowRoot.elementFromPoint(x, y);
+    while (element && shadowOf(element)) {
+      const inner = shadowOf(element).elementFromPoint(x, y);
       if (!inner || inner === element) break;
       element = inner;
     }
@@ -453,7 +469,7 @@
   // The focused element, looking into open shadow roots.
   function deepActiveElement() {
     let active = document.activeElement;
-    while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
+    while (active && shadowOf(active) && shadowOf(active).activeElement) active = shadowOf(active).activeElement;
     return active;
   }
 
@@ -618,6 +634,40 @@
       return { done: true };
     },
 
+    // The point (x, y) of the frame whose element steps name, in this
+    // document's viewport. mode 'offset' only converts; 'scroll' first
+    // scrolls the point into view; 'hit' also requires that the frame's
+    // element is what receives a click there (nothing covers it).
+    framePoint(steps, strict, x, y, mode) {
+      const found = target(steps, strict);
+      if (found.strict) return found;
+      const frame = found.element;
+      if (!frame) return { retry: 'waiting for the frame element to be attached' };
+      if (mode !== 'offset' && !isVisible(frame)) return { retry: 'waiting for the frame element to be visible' };
+      const offset = () => {
+        const rect = frame.getBoundingClientRect();
+        const style = getComputedStyle(frame);
+        return {
+          x: rect.left + frame.clientLeft + parseFloat(style.paddingLeft) + x,
+          y: rect.top + frame.clientTop + parseFloat(style.paddingTop) + y,
+        };
+      };
+      let point = offset();
+      if (mode === 'offset') return point;
+      if (point.x < 0 || point.y < 0 || point.x >= innerWidth || point.y >= innerHeight) {
+        scrollBy(point.x - innerWidth / 2, point.y - innerHeight / 2);
+        point = offset();
+      }
+      if (point.x < 0 || point.y < 0 || point.x >= innerWidth || point.y >= innerHeight)
+        return { retry: 'waiting for the point in the frame to scroll into view' };
+      if (mode === 'hit') {
+        const hit = deepElementFromPoint(point.x, point.y);
+        if (hit !== frame)
+          return { retry: (hit ? describe(hit) : 'nothing') + ' receives the click instead of the frame ' + describe(frame) };
+      }
+      return point;
+    },
+
     boundingBox(steps, strict) {
       const found = target(steps, strict);
       if (found.strict) return found;
@@ -626,6 +676,18 @@
       const rect = element.getBoundingClientRect();
       if (rect.width === 0 && rect.height === 0 && !isVisible(element)) return { box: null };
       return { box: { x: rect.x, y: rect.y, width: rect.width, height: rect.height } };
+    }
+  };
+  // Runs an operation with its query starting at root (a shadow root the
+  // driver resolved; null for the document). The query is resolved before
+  // an operation first waits, so the start is reset once it returns.
+  engine.run = function (root, operation, args) {
+    if (root && root.host && !root.host.shadowRoot) closedRoots.set(root.host, root);
+    startRoot = root || null;
+    try {
+      return engine[operation](...args);
+    } finally {
+      startRoot = null;
     }
   };
   Object.freeze(engine);

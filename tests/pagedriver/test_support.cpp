@@ -88,7 +88,10 @@ pagedriver::LaunchOptions test_options(const std::filesystem::path& profile, pag
     options.launch_timeout_ms = 60000;
     for (const char* arg : {"--disable-gpu", "--disable-background-networking", "--disable-component-update",
                             "--disable-sync", "--disable-dev-shm-usage", "--password-store=basic",
-                            "--use-mock-keychain"})
+                            "--use-mock-keychain", "--site-per-process",
+                            // A second host name for the test server: pages there are another site,
+                            // which site isolation puts in a process of its own.
+                            "--host-resolver-rules=MAP frames.test 127.0.0.1"})
         options.args.push_back(arg);
     return options;
 }

@@ -24,9 +24,12 @@ int main(int argc, char** argv) {
     auto context = pagedriver::BrowserContext::launch(bench_launch_options(argv[3]));
     pagedriver::Page& page = *context->pages().front();
 
-    for (const auto& entry : cases["selectors"]) {
+    // Frame cases wait for the page's load, which waits for its frames.
+    json table = cases["selectors"];
+    for (const auto& entry : cases["frames"]) table.push_back(entry);
+    for (const auto& entry : table) {
         std::string name = entry[0], selector = entry[1];
-        page.goto_url(base + "/" + name);
+        page.goto_url(base + "/" + name, 30000, pagedriver::LoadState::Load);
         json out = {{"case", name + " " + selector}};
         try {
             auto locator = page.locator(selector);

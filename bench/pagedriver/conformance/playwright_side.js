@@ -12,14 +12,23 @@ async function main() {
     headless: true,
     viewport: { width: 1920, height: 1080 },
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--disable-dev-shm-usage', '--password-store=basic'],
+           '--disable-dev-shm-usage', '--password-store=basic', '--site-per-process',
+           '--host-resolver-rules=MAP frames.test 127.0.0.1'],
   });
   const page = context.pages()[0] || await context.newPage();
-  for (const [name, selector] of cases.selectors) {
-    await page.goto(`${base}/${name}`, { waitUntil: 'domcontentloaded' });
+  // Our chains enter a frame with ">> control=enter-frame >>"; here each
+  // frame is entered with the reference's own frame locators.
+  const locate = (selector) => {
+    const parts = selector.split(' >> control=enter-frame >> ');
+    let scope = page;
+    for (const frame of parts.slice(0, -1)) scope = scope.frameLocator(frame);
+    return scope.locator(parts[parts.length - 1]);
+  };
+  for (const [name, selector] of [...cases.selectors, ...cases.frames]) {
+    await page.goto(`${base}/${name}`, { waitUntil: 'load' });
     const out = { case: `${name} ${selector}` };
     try {
-      const locator = page.locator(selector);
+      const locator = locate(selector);
       out.count = await locator.count();
       out.texts = await locator.allInnerTexts();
     } catch (error) {
