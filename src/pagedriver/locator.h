@@ -29,8 +29,9 @@ class Page;
 //
 // Chains: "a >> b" looks for b inside the matches of a, as locator("a")
 // .locator("b") does; "a >> nth=0" narrows a to its first match. Two control
-// parts enter a new document or tree, each after the selector of the one
-// element to enter (strict: exactly one match unless narrowed):
+// parts enter a new document or tree, each after the selector of the element
+// to enter (several matches are a strict-mode error for single-element
+// operations, and the first match for count()):
 //   iframe-selector >> control=enter-frame >> inner
 //       inner is looked up in the document of that <iframe>: same-origin and
 //       out-of-process (cross-origin) frames alike, at any nesting; a frame

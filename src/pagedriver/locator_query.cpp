@@ -89,7 +89,9 @@ std::optional<LocatorQuery::Json> LocatorQuery::call(const std::string& operatio
 std::optional<LocatorQuery::Place> LocatorQuery::enter(const Place& outer, const std::vector<Locator::Step>& steps,
                                                        Locator::StepKind kind, int timeout_ms) {
     const std::string what = kind == Locator::StepKind::EnterFrame ? "frame" : "shadow host";
-    const bool strict = !narrowed(steps);
+    // As the reference does: a frame or host of several matches is an error
+    // for single-element operations and the first match for the others.
+    const bool strict = strict_ && !narrowed(steps);
     auto element = outer.session->call_engine_in(outer.frame_id, outer.root_object, "element",
                                                  Json::array({engine_steps(steps), strict}), timeout_ms, false);
     if (!element) return std::nullopt;
