@@ -27,13 +27,27 @@ const std::vector<std::string> DIALOGS_AFTER_CLICK = {"button:has-text('继续�
 const std::vector<std::string> COVERING_DIALOGS = {"[class*='modal']:visible", "[class*='dialog']:visible",
                                                    "[role='dialog']:visible", "[class*='popup']:visible"};
 
-const std::vector<std::string> FORM_ADDRESS_FRAGMENTS = {"upload", "publish/publish", "create", "post/create",
-                                                         "article/publish"};
+const std::vector<std::string> FORM_ADDRESS_FRAGMENTS = {"upload",        "publish/publish",    "create",
+                                                         "post/create",   "article/publish",    "content/post/video",
+                                                         "enter_from=publish_page"};
 
 const std::vector<std::string> AUTO_DETECT_SUCCESS_TEXTS = {"发布成功", "投稿成功", "已发布", "发布完成",
                                                             "稿件投递成功"};
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Addresses of a publish form whatever words they hold (Douyin's form lives
+// at content/publish?enter_from=publish_page too): never a success address.
+const std::vector<std::string> FORM_PAGE_MARKERS = {"enter_from=publish_page", "content/post/video", "publish/publish",
+                                                    "post/create"};
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 
 Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
@@ -56,7 +70,15 @@ void BilibiliBrowserAdapter::_begin_final_publish(Page& page, const fs::path& lo
               {{"selector_count", PUBLISH_BUTTON_SELECTORS().size()}});
     evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "before-final-publish", &log_path, &task));
     _scroll_to_bottom(page, 1000);
+    _remember_page_before_publish(page);
 }
+
+void BilibiliBrowserAdapter::_remember_page_before_publish(Page& page) {
+    url_before_publish_ = _safe_page_url(&page).value_or("");
+    text_before_publish_ = _safe_page_text(page);
+}
+
+void BilibiliBrowserAdapter::_remember_publish_control(const Locator& control) { publish_control_ = control; }
 
 void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& log_path, const PublishTask& task,
                                                     Evidence& evidence, const fs::path& screenshot_dir) {
@@ -85,6 +107,7 @@ void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& 
                                                 task, 10000);
         button.scroll_into_view_if_needed(3000);
         _pause(page, 500);
+        _remember_publish_control(button);
         button.click(10000);
         _pause(page, 3000);
         try {
@@ -174,6 +197,36 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
             return false;
         }
     };
+    // The page the click was made on is the form's page: an address counts
+    // only once the page has left it (and is no other form address), a text
+    // only when it is new since the click (a works list may show older
+    // posts' 已发布), and the form only counts as gone once the control that
+    // was pressed has gone.
+    const std::string click_url = url_before_publish_.empty() ? url_before : url_before_publish_;
+    auto moved_on = [&](const std::string& current, const std::vector<std::string>& form_words) {
+        if (click_url.empty() || current.empty()) return false;
+        if (ascii_lower(without_query(current)) == ascii_lower(without_query(click_url))) return false;
+        const std::string lower = ascii_lower(current);
+        return std::none_of(form_words.begin(), form_words.end(),
+                            [&](const std::string& word) { return contains(lower, word); });
+    };
+    // Where a success address may be read: a new page that is no form.
+    auto off_the_form = [&](const std::string& current) { return moved_on(current, FORM_PAGE_MARKERS); };
+    // Left the form without a success address: nothing on the way to a
+    // form either (upload, create, ...).
+    auto left_form_page = [&](const std::string& current) { return moved_on(current, FORM_ADDRESS_FRAGMENTS); };
+    auto new_since_click = [&](const std::string& text, const std::string& keyword) {
+        return occurrences(text, keyword) > occurrences(text_before_publish_, keyword);
+    };
+    auto pressed_control_gone = [&] {
+        if (!publish_control_) return false;
+        try {
+            return !publish_control_->first().is_visible();
+        } catch (const std::exception&) {
+            _check_cancelled();
+            return false;
+        }
+    };
     auto decided = [&](TaskStatus status, const std::string& event, Json data, const std::string& suffix) {
         _step_log(log_path, task, event, status == TaskStatus::WAITING_USER ? "waiting_user" : "ok", "", data);
         evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, suffix, &log_path, &task));
@@ -208,7 +261,7 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
 
         if (clicked) {
             const bool error_page = browser_error_page(lower_url);
-            if (video_selected) {
+            if (video_selected && off_the_form(current_url)) {
                 for (const auto& keyword : PUBLISH_SUCCESS_URL_KEYWORDS()) {
                     if (keyword.empty() || !contains(lower_url, ascii_lower(keyword))) continue;
                     _say("  [OK] URL匹配成功关键词 '" + keyword + "' → " + current_url);
@@ -219,7 +272,7 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
                 }
             }
             for (const auto& keyword : PUBLISH_SUCCESS_TEXT_KEYWORDS()) {
-                if (keyword.empty() || !contains(page_text, keyword)) continue;
+                if (keyword.empty() || !new_since_click(page_text, keyword)) continue;
                 _say("  [OK] 页面文本匹配成功关键词 '" + keyword + "'");
                 return decided(TaskStatus::PUBLISHED, "verify_publish_success",
                                {{"method", "text_keyword"}, {"keyword", keyword}, {"url", current_url},
@@ -231,7 +284,8 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
             if (video_selected && !error_page) {
                 const auto& disappear = PUBLISH_FORM_DISAPPEAR_SELECTORS();
                 const auto& appear = PUBLISH_SUCCESS_APPEAR_SELECTORS();
-                const bool form_disappeared = std::none_of(disappear.begin(), disappear.end(), visible_now);
+                const bool form_disappeared =
+                    pressed_control_gone() && std::none_of(disappear.begin(), disappear.end(), visible_now);
                 const bool success_appeared =
                     !appear.empty() && std::any_of(appear.begin(), appear.end(), visible_now);
                 if (form_disappeared && (success_appeared || appear.empty())) {
@@ -256,14 +310,10 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
                     }
                 }
 
-                const bool left_form =
-                    !url_before.empty() && !current_url.empty() && url_before != current_url &&
-                    std::none_of(FORM_ADDRESS_FRAGMENTS.begin(), FORM_ADDRESS_FRAGMENTS.end(),
-                                 [&](const std::string& fragment) { return contains(lower_url, fragment); });
-                if (left_form) {
+                if (left_form_page(current_url)) {
                     _say("  [OK] URL离开发布表单页 → " + current_url);
                     return decided(TaskStatus::PUBLISHED, "verify_publish_success",
-                                   {{"method", "url_left_form"}, {"url_before", url_before}, {"url_after", current_url},
+                                   {{"method", "url_left_form"}, {"url_before", click_url}, {"url_after", current_url},
                                     {"waited_s", waited}},
                                    "verify-published");
                 }

@@ -65,10 +65,10 @@ const OutcomeCase OUTCOMES[] = {
      true, 1, "Manual result recorded: published."},
     {"success_address", {{"outcome", "success_url"}}, TaskStatus::PUBLISHED, 0, "verify_publish_success",
      "url_keyword", true, 1, "Manual result recorded: published."},
-    // The address changes with the click, before verification reads it; the
-    // vanished form decides.
+    // The address changes with the click, before verification reads it:
+    // measured from the address at the click, the page has left the form.
     {"creator_home_after_publish", {{"outcome", "home"}}, TaskStatus::PUBLISHED, 0, "verify_publish_success",
-     "dom_element_check", true, 1, "Manual result recorded: published."},
+     "url_left_form", true, 1, "Manual result recorded: published."},
     {"failure_text", {{"outcome", "failure"}}, TaskStatus::FAILED, 4, "verify_publish_failed", "", true, 1,
      "Manual result recorded: failed or abandoned."},
     // A refusal beside a list of earlier works that read "投稿成功": the failure wins.
@@ -84,6 +84,16 @@ const OutcomeCase OUTCOMES[] = {
      NO_VIDEO},
     {"swallowed_click", {{"outcome", "success"}, {"publish_click", "swallowed"}}, TaskStatus::WAITING_USER, 3,
      "manual_result_auto", "", true, 0, STILL_WAITING},
+    // A silent refusal while a panel of earlier works reads "投稿成功" from
+    // the start: a success text counts only when it is new since the click.
+    {"refused_beside_earlier_success", {{"outcome", "refused"}, {"works_panel", true}}, TaskStatus::WAITING_USER, 3,
+     "manual_result_auto", "", true, 0, STILL_WAITING},
+    // The submit control is a span, which no "form gone" button selector
+    // names: the form is gone only when the pressed control is.
+    {"refused_span_submit", {{"outcome", "refused"}, {"submit_control", "span"}}, TaskStatus::WAITING_USER, 3,
+     "manual_result_auto", "", true, 0, STILL_WAITING},
+    {"span_submit_success", {{"outcome", "success"}, {"submit_control", "span"}}, TaskStatus::PUBLISHED, 0,
+     "verify_publish_success", "text_keyword", true, 1, "Manual result recorded: published."},
     // The app routes to the login page after the click; with its form gone
     // the page would otherwise pass for a published one.
     {"session_expires", {{"outcome", "success"}, {"session_expires_on_publish", true}}, TaskStatus::WAITING_USER, 3,
