@@ -97,7 +97,11 @@ public:
     // (with `error`). The tables are read first: a ValidationError of the
     // override file leaves before any browser starts. The browser closes on
     // every ending; cancellation ends the check as "failed".
-    virtual Json check_page(const std::filesystem::path& workspace_root, const std::filesystem::path& screenshot_file);
+    // With a video, the check first hands it to the page's video input (a
+    // platform that builds its form after the upload shows it then); nothing
+    // is filled or published, though the platform may keep a draft.
+    virtual Json check_page(const std::filesystem::path& workspace_root, const std::filesystem::path& screenshot_file,
+                            const std::filesystem::path& video = {});
     // Tables a page must satisfy for check_page: the video input, title and
     // publish-button tables this platform does not leave empty.
     std::vector<std::string> page_check_required_tables() const;
@@ -181,7 +185,18 @@ protected:
     virtual std::set<std::string> _login_required_cookies();
     virtual bool _looks_logged_in(BrowserContext& context);
     virtual bool _check_login_via_localStorage(Page& page);
+    // A login route (address) or the platform's login panel on show
+    // (LOGIN_PANEL_SELECTORS): the signs that a session is gone, used while
+    // a run goes on.
     virtual bool _is_login_redirect_page(Page& page);
+    // Whether an address is one of the platform's login pages.
+    bool _is_login_address(const std::string& url) const;
+    // Whether the login panel is on show.
+    bool _shows_login_panel(Page& page);
+    // Loose invitations to log in anywhere in the page's text ("立即登录");
+    // also stand on logged-in pages (promotions), so they only back a
+    // login check before anything was done, never a verdict during a run.
+    bool _shows_login_invitation(Page& page);
     // Distinct cookie names (never values) of the login addresses, sorted.
     virtual std::vector<std::string> _login_cookie_names(BrowserContext& context);
 
@@ -229,6 +244,12 @@ protected:
     // "before-final-publish" screenshot and scrolls to the end of the form.
     void _begin_final_publish(Page& page, const std::filesystem::path& log_path, const PublishTask& task,
                               Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    // Remembers the page as it is just before the publish click (address and
+    // text): a sign of success counts only when it is new since then.
+    void _remember_page_before_publish(Page& page);
+    // Remembers the control the publish click pressed: the form counts as
+    // gone only once that control has gone.
+    void _remember_publish_control(const Locator& control);
 
     // The longest wait for the user's login, in nominal seconds.
     static constexpr int LOGIN_WAIT_S = 180;
@@ -263,6 +284,9 @@ private:
     mutable std::optional<AdapterTables> tables_;
     // What this run's events recorded; `run_started` resets them.
     bool publish_clicked_ = false;
+    std::string url_before_publish_;
+    std::string text_before_publish_;
+    std::optional<Locator> publish_control_;
     bool video_selection_failed_ = false;
     bool login_lost_ = false;
     std::ostream* console_;

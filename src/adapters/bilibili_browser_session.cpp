@@ -30,8 +30,6 @@ bool is_repairable_launch_error(const std::string& error_text) {
     return lower.find("password store") != std::string::npos || lower.find("too new") != std::string::npos;
 }
 
-std::string without_query(const std::string& url) { return url.substr(0, url.find('?')); }
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
@@ -152,24 +150,44 @@ bool BilibiliBrowserAdapter::_looks_logged_in(BrowserContext& context) {
 
 bool BilibiliBrowserAdapter::_check_login_via_localStorage(Page&) { return false; }
 
+bool BilibiliBrowserAdapter::_is_login_address(const std::string& url) const {
+    const std::string lower = ascii_lower(without_query(url));
+    for (const char* fragment : {"/login", "/passport", "/signin", "/auth/login", "login.html"})
+        if (contains(lower, fragment)) return true;
+    return false;
+}
+
+bool BilibiliBrowserAdapter::_shows_login_panel(Page& page) {
+    for (const auto& selector : tables().strings("LOGIN_PANEL_SELECTORS")) {
+        try {
+            if (page.locator(selector).first().is_visible()) return true;
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+    }
+    return false;
+}
+
+bool BilibiliBrowserAdapter::_shows_login_invitation(Page& page) {
+    std::string body;
+    try {
+        body = page.locator("body").first().inner_text_with_shadow_roots(3000);
+    } catch (const std::exception&) {
+        _check_cancelled();
+        return false;
+    }
+    for (const char* marker : {"立即登录", "立即入驻", "请先登录", "Log in", "Sign in"})
+        if (contains(body, marker)) return true;
+    return false;
+}
+
 bool BilibiliBrowserAdapter::_is_login_redirect_page(Page& page) {
     try {
         const std::string current = page.url();
-        if (ascii_lower(without_query(current)) != ascii_lower(without_query(_upload_url()))) {
-            const std::string lower = ascii_lower(current);
-            for (const char* fragment : {"/login", "/passport", "/signin", "/auth/login", "login.html"})
-                if (contains(lower, fragment)) return true;
-        }
-        std::string body;
-        try {
-            body = page.locator("body").first().inner_text_with_shadow_roots(3000);
-        } catch (const std::exception&) {
-            _check_cancelled();
-            return false;
-        }
-        for (const char* marker : {"立即登录", "立即入驻", "请先登录", "Log in", "Sign in"})
-            if (contains(body, marker)) return true;
-        return false;
+        // The upload address itself is no login page, whatever its query says.
+        const bool upload_page = ascii_lower(without_query(current)) == ascii_lower(without_query(_upload_url()));
+        if (!upload_page && _is_login_address(current)) return true;
+        return _shows_login_panel(page);
     } catch (const CancelledError&) {
         throw;
     } catch (const std::exception&) {
@@ -220,7 +238,8 @@ bool BilibiliBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
                   {{"waited_s", waited}, {"logged_in", now_logged_in}, {"cookie_names", _login_cookie_names(context)}});
         if (now_logged_in) return "Login detected after " + std::to_string(waited) + "s!";
         try {
-            if (contains(page.url(), upload_url))
+            const std::string now = page.url();
+            if (contains(now, upload_url) && !_is_login_address(now) && !_shows_login_panel(page))
                 return "Login detected (page redirected to upload URL) after " + std::to_string(waited) + "s!";
         } catch (const std::exception&) {
             _check_cancelled();
@@ -298,7 +317,15 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
         };
         bool cookie_ok = _looks_logged_in(*context);
         bool storage_ok = _check_login_via_localStorage(page);
-        bool redirected = _is_login_redirect_page(page);
+        // Nothing is done yet, so the page's loose invitations to log in may
+        // back the verdict here too.
+        bool redirected = _is_login_redirect_page(page) || _shows_login_invitation(page);
+        if ((cookie_ok || storage_ok) && !redirected) {
+            // Some centres load their page on dead cookies and send the
+            // visitor to the login page a few seconds later.
+            _pause(page, 5000);
+            redirected = _is_login_redirect_page(page);
+        }
         if ((cookie_ok || storage_ok) && !redirected) {
             std::string method = login_method(cookie_ok, storage_ok);
             record["status"] = "ok";
@@ -319,14 +346,16 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
             waited += 3;
             cookie_ok = _looks_logged_in(*context);
             storage_ok = _check_login_via_localStorage(page);
-            if (cookie_ok || storage_ok) {
+            // Cookies on a login page are a session the platform refused.
+            if ((cookie_ok || storage_ok) && !_is_login_redirect_page(page)) {
                 _say("  [" + key + "] 登录成功! (" + std::to_string(waited) + "s, " + login_method(cookie_ok, storage_ok) +
                      ")");
                 success = true;
                 break;
             }
             try {
-                if (contains(page.url(), upload_base)) {
+                const std::string now = page.url();
+                if (contains(now, upload_base) && !_is_login_address(now) && !_shows_login_panel(page)) {
                     _say("  [" + key + "] 登录成功! 检测到页面跳转 (" + std::to_string(waited) + "s)");
                     success = true;
                     break;
@@ -377,6 +406,9 @@ void BilibiliBrowserAdapter::_step_log(const fs::path& log_path, const PublishTa
     // writes its event here, also in subclasses, so the flags follow the log.
     if (event == "run_started") {
         publish_clicked_ = false;
+        url_before_publish_.clear();
+        text_before_publish_.clear();
+        publish_control_.reset();
         video_selection_failed_ = false;
         login_lost_ = false;
     } else if (event == "final_publish_clicked") {

@@ -75,14 +75,17 @@ int DouyinBrowserAdapter::DOUYIN_TITLE_MAX_LENGTH() const {
 bool DouyinBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& page, const std::string& upload_url,
                                              const fs::path& screenshot_dir, const fs::path& log_path,
                                              const PublishTask& task, Evidence& evidence) {
-    const bool cookie_ok = _looks_logged_in(context);
+    // The centre keeps the upload address for a visitor whose session it
+    // refused and shows its login panel there: cookies alone prove nothing.
+    const bool panel = _is_login_redirect_page(page);
+    const bool cookie_ok = _looks_logged_in(context) && !panel;
     _step_log(log_path, task, "login_check", "ok", "",
-              {{"logged_in", cookie_ok}, {"cookie_names", _login_cookie_names(context)}});
+              {{"logged_in", cookie_ok}, {"login_panel", panel}, {"cookie_names", _login_cookie_names(context)}});
     if (cookie_ok) {
         _step_log(log_path, task, "login_confirmed", "ok", "", {{"method", "cookie"}});
         return true;
     }
-    const bool storage_ok = _check_login_via_localStorage(page);
+    const bool storage_ok = _check_login_via_localStorage(page) && !panel;
     _step_log(log_path, task, "login_check_localStorage", "ok", "", {{"logged_in", storage_ok}});
     if (storage_ok) {
         _step_log(log_path, task, "login_confirmed", "ok", "", {{"method", "localStorage"}});

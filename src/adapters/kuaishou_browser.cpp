@@ -89,7 +89,9 @@ const KuaishouBrowserAdapter::Selectors& KuaishouBrowserAdapter::TIMING_BUTTON_S
 bool KuaishouBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& page, const std::string& upload_url,
                                                const fs::path&, const fs::path& log_path, const PublishTask& task,
                                                Evidence&) {
-    const bool logged_in = _looks_logged_in(context);
+    // Account cookies on a page that shows the login is a session the
+    // platform refused.
+    const bool logged_in = _looks_logged_in(context) && !_is_login_redirect_page(page);
     _step_log(log_path, task, "login_check", "ok", "",
               {{"logged_in", logged_in}, {"cookie_names", _login_cookie_names(context)}});
     if (logged_in) {

@@ -82,12 +82,10 @@ bool XiaohongshuBrowserAdapter::_looks_logged_in(BrowserContext& context) {
     try {
         const auto required = _login_required_cookies();
         const auto names = _login_cookie_names(context);
+        // Only the account's cookies: every visitor gets a1, xsecappid and
+        // the like before any login.
         for (const auto& name : names)
             if (required.count(name)) return true;
-        for (const auto& name : names) {
-            const std::string lower = ascii_lower(name);
-            if (lower.rfind("xhs", 0) == 0 || contains(lower, "xsecappid")) return true;
-        }
         return false;
     } catch (const std::exception&) {
         _check_cancelled();

@@ -55,9 +55,17 @@ TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMerg
     // (the passport's own token stays on its host, unseen).
     EXPECT_NE(run.out.find("Login detected"), std::string::npos);
     EXPECT_EQ(first_event(records, "run_finished")["status"], "published");
-    for (const auto& poll : polls)
+    // Every visitor gets the device cookies did and kwfv1: they never count
+    // as a login.
+    bool visitor_cookies_without_login = false;
+    for (const auto& poll : polls) {
         for (const auto& name : poll["cookie_names"])
-            EXPECT_TRUE(name == "userId" || name == "kuaishou.cp.token") << name;
+            EXPECT_TRUE(name == "userId" || name == "kuaishou.cp.token" || name == "did" || name == "kwfv1") << name;
+        const auto& names = poll["cookie_names"];
+        if (poll["logged_in"] == false && std::find(names.begin(), names.end(), "did") != names.end())
+            visitor_cookies_without_login = true;
+    }
+    EXPECT_TRUE(visitor_cookies_without_login);
     // Detected on the way back (cookies set, the page still on the passport's
     // redirects) the wait opens the publish page itself; never login_confirmed.
     for (const auto& opened : all_events(records, "goto_upload_success"))

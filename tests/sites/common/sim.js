@@ -12,6 +12,13 @@ window.sim = {
       body: JSON.stringify(value),
     });
   },
+  // Cookies a centre gives every visitor before any login (device and
+  // anti-bot ids), which prove no login.
+  visitorCookies(domain, names) {
+    for (const name of names)
+      if (!document.cookie.split('; ').some((pair) => pair.startsWith(name + '=')))
+        document.cookie = name + '=visitor-' + Math.random().toString(16).slice(2) + '; domain=' + domain + '; path=/';
+  },
   // Whether the visitor is logged in, as a page's session call tells it.
   session() {
     return fetch('/__sim/session').then((r) => r.json());
