@@ -46,6 +46,11 @@ protected:
     // publish button) as the last resort.
     virtual void _coord_click_publish(Page& page, const std::filesystem::path& log_path, const PublishTask& task,
                                       Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    // Presses the first publish button of PUBLISH_BUTTON_SELECTORS that is
+    // there (the component's own, behind its closed shadow root, or an older
+    // build's), with the mouse.
+    virtual void _press_publish_button(Page& page, const std::filesystem::path& log_path, const PublishTask& task,
+                                       Evidence& evidence, const std::filesystem::path& screenshot_dir);
     // True when an originality-declaration pop-up was found and its confirm
     // button clicked.
     virtual bool _handle_original_declaration_popup(Page& page, const std::filesystem::path& log_path,

@@ -1,6 +1,7 @@
 // Xiaohongshu publishing: the page's publish component is called directly,
 // the originality-declaration pop-up is answered, and a click on the
-// component's publish half is the last resort.
+// component's publish half, then a press on its own publish button (inside
+// its closed shadow root on 2026 builds), is the last resort.
 
 #include <string>
 
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const SUCCESS_ADDRESS = "publish/success";
+const char* const PUBLISH_COMPONENT = "xhs-publish-btn";
 
 // Calls the publish component's own publish function.
 const char* const CALL_PUBLISH_COMPONENT = R"JS(() => {
@@ -110,6 +112,7 @@ void XiaohongshuBrowserAdapter::_attempt_final_publish(Page& page, const fs::pat
     _step_log(log_path, task, "xhs_custom_publish_started", "ok", "",
               {{"note", "xiaohongshu: _onPublish + popup handling"}});
     _scroll_to_bottom(page, 500);
+    _remember_page_before_publish(page);
 
     try {
         Json result = page.evaluate(CALL_PUBLISH_COMPONENT);
@@ -150,18 +153,44 @@ void XiaohongshuBrowserAdapter::_attempt_final_publish(Page& page, const fs::pat
 void XiaohongshuBrowserAdapter::_coord_click_publish(Page& page, const fs::path& log_path, const PublishTask& task,
                                                      Evidence& evidence, const fs::path& screenshot_dir) {
     try {
-        Locator component = page.locator("xhs-publish-btn").first();
-        if (!component.is_visible()) return;
-        auto box = component.bounding_box();
-        if (!box) return;
-        page.mouse().click(box->x + 0.75 * box->width, box->y + 0.5 * box->height);
-        _pause(page, 5000);
-        if (!publish_reached_success(page, log_path, task, evidence, screenshot_dir,
-                                     {{"method", "coordinate_click_right"}}))
-            _step_log(log_path, task, "coord_click_no_redirect", "warning", "", {{"url", page.url()}});
+        Locator component = page.locator(PUBLISH_COMPONENT).first();
+        if (component.is_visible()) {
+            if (auto box = component.bounding_box()) {
+                page.mouse().click(box->x + 0.75 * box->width, box->y + 0.5 * box->height);
+                _pause(page, 5000);
+                if (publish_reached_success(page, log_path, task, evidence, screenshot_dir,
+                                            {{"method", "coordinate_click_right"}}))
+                    return;
+                _step_log(log_path, task, "coord_click_no_redirect", "warning", "", {{"url", page.url()}});
+            }
+        }
     } catch (const std::exception& e) {
         _check_cancelled();
         _step_log(log_path, task, "coord_click_failed", "warning", e.what());
+    }
+    _press_publish_button(page, log_path, task, evidence, screenshot_dir);
+}
+
+void XiaohongshuBrowserAdapter::_press_publish_button(Page& page, const fs::path& log_path, const PublishTask& task,
+                                                      Evidence& evidence, const fs::path& screenshot_dir) {
+    // The component's own buttons, also behind a closed shadow root, and the
+    // buttons of older builds, pressed with the mouse where they are. The
+    // component itself is left out: a click on it does nothing.
+    Selectors buttons;
+    for (const auto& selector : PUBLISH_BUTTON_SELECTORS())
+        if (selector != PUBLISH_COMPONENT) buttons.push_back(selector);
+    try {
+        Locator button = _first_working_locator(page, buttons, "final_publish_button", log_path, task,
+                                                _selector_timeout_ms(5000));
+        _remember_publish_control(button);
+        button.click(_selector_timeout_ms(10000));
+        _pause(page, 5000);
+        if (publish_reached_success(page, log_path, task, evidence, screenshot_dir, {{"method", "publish_button"}}))
+            return;
+        _step_log(log_path, task, "publish_button_no_redirect", "warning", "", {{"url", page.url()}});
+    } catch (const std::exception& e) {
+        _check_cancelled();
+        _step_log(log_path, task, "publish_button_failed", "warning", e.what());
     }
 }
 

@@ -129,7 +129,8 @@ TEST_F(XiaohongshuSiteTest, FreshProfileLogsInDuringTheWaitThenReopensThePublish
     Json confirmed = all_events(records, "login_confirmed").back();
     EXPECT_GE(confirmed["waited_s"].get<int>(), 3);
     EXPECT_EQ(all_events(records, "login_poll").back()["cookie_names"],
-              Json::array({"a1", "galaxy_creator_session_id"}));
+              Json::array({"a1", "access-token-creator.xiaohongshu.com", "galaxy_creator_session_id", "webId",
+                           "xsecappid"}));
     EXPECT_NE(run.out.find("Xiaohongshu login is required."), std::string::npos);
     EXPECT_EQ(first_event(records, "reopen_after_login")["url"], "http://creator.xiaohongshu.com/new/home");
     EXPECT_EQ(all_events(records, "publish_entry_clicked").size(), 1u);
@@ -192,6 +193,45 @@ TEST_F(XiaohongshuSiteTest, MissingPublishFunctionFallsBackToTheCoordinateClick)
     EXPECT_TRUE(all_events(records, "retry_onPublish_after_popup").empty());
     EXPECT_EQ(first_event(records, "final_publish_clicked")["method"], "coordinate_click_right");
     EXPECT_EQ(site_->records("submission").size(), 1u);
+}
+
+// The 2026 build: no publish function, the buttons behind a closed shadow
+// root, and a click on the component's right half lands on nothing. The run
+// presses 发布 itself; an account without a bound phone takes that press and
+// submits nothing, which is never a publish.
+TEST_F(XiaohongshuSiteTest, On2026BuildThePublishButtonInTheClosedRootIsPressed) {
+    struct Case {
+        bool no_phone;
+        int exit_code;
+        size_t submissions;
+        const char* status;
+    };
+    for (const Case& c : {Case{false, 0, 1, "published"}, Case{true, 3, 0, "waiting_user"}}) {
+        SCOPED_TRACE(c.no_phone ? "no phone" : "phone bound");
+        const size_t before = site_->records("submission").size();
+        site_->set_scenario({{"logged_in", true},
+                             {"outcome", "success"},
+                             {"first_visit_redirect", false},
+                             {"original_popup", false},
+                             {"build", "2026"},
+                             {"no_phone", c.no_phone}});
+        const std::string id = c.no_phone ? "xhs-2026-nophone" : "xhs-2026";
+        create_task(make_platform_task(id));
+
+        auto run = run_task(id, "xiaohongshu-browser");
+
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+        EXPECT_EQ(site_->records("submission").size() - before, c.submissions);
+        auto records = read_records(step_log(id, false));
+        EXPECT_EQ(first_event(records, "onPublish_called")["result"],
+                  Json({{"success", false}, {"reason", "no_callback"}}));
+        EXPECT_FALSE(all_events(records, "coord_click_no_redirect").empty());
+        if (!c.no_phone) {
+            EXPECT_EQ(first_event(records, "final_publish_clicked")["method"], "publish_button");
+        }
+        EXPECT_EQ(all_events(records, "verify_publish_success").size(), c.submissions);
+        EXPECT_EQ(stored_result(id)["status"], c.status);
+    }
 }
 
 // The read-only page check finds the video input, the title field (present
