@@ -36,6 +36,12 @@ bool same_page(const std::string& current, const std::string& wanted) {
 constexpr int RENDER_WAIT_MS = 10000;
 constexpr int RENDER_WAIT_PAUSE_MS = 500;
 constexpr int RENDER_WAIT_MIN_LOOKS = 4;
+// How long the form behind a handed-over video may take (the upload runs
+// first on some platforms).
+constexpr int UPLOAD_WAIT_MS = 120000;
+
+const char* const DRAFT_NOTE =
+    "检查时把视频交给了上传页面，没有填写和发布任何内容；平台可能已把它保存为草稿，请到创作中心的草稿箱查看并删除。";
 
 }  // namespace
 
@@ -71,7 +77,8 @@ Json BilibiliBrowserAdapter::_survey_selector_table(Page& page, const std::strin
             {"chosen", chosen}};
 }
 
-Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs::path& screenshot_file) {
+Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs::path& screenshot_file,
+                                        const fs::path& video) {
     load_tables();
     const std::string key = to_text(platform());
     const fs::path profile_dir = workspace_profile_dir(workspace_root, key);
@@ -155,11 +162,43 @@ Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs
                            {"page_redirected", redirected},
                            {"cookie_names", _login_cookie_names(*context)}};
 
+        if (!video.empty()) {
+            // The first video input that is there takes the file; nothing
+            // else on the page is touched.
+            auto hand_over_video = [&] {
+                for (const auto& selector : VIDEO_INPUT_SELECTORS()) {
+                    try {
+                        Locator input = page.locator(selector).first();
+                        if (input.count() == 0) continue;
+                        input.set_input_files(video, _selector_timeout_ms(10000));
+                        record["video_input"] = selector;
+                        return true;
+                    } catch (const std::exception&) {
+                        _check_cancelled();
+                    }
+                }
+                return false;
+            };
+            record["video"] = path_text(video);
+            record["draft_note"] = DRAFT_NOTE;
+            record["video_handed_over"] = logged_in && hand_over_video();
+            if (record["video_handed_over"].get<bool>()) {
+                const long long deadline = monotonic_ms() + _selector_timeout_ms(UPLOAD_WAIT_MS);
+                while (!required_found() && monotonic_ms() < deadline) _pause(page, RENDER_WAIT_PAUSE_MS);
+            }
+        }
+
         Json surveyed = Json::array();
         Json broken = Json::array();
         for (const auto& name : tables().names()) {
             if (!is_selector_table(name) || tables().kind(name) != AdapterTables::Kind::Strings) continue;
             Json table = _survey_selector_table(page, name);
+            // The input that took the video is proven, also where the form
+            // behind the upload has replaced it.
+            if (name == "VIDEO_INPUT_SELECTORS" && table["chosen"].is_null() && record.contains("video_input")) {
+                table["chosen"] = record["video_input"];
+                table["took_the_video"] = true;
+            }
             const bool is_required = std::find(required.begin(), required.end(), name) != required.end();
             table["required"] = is_required;
             if (is_required && table["chosen"].is_null()) broken.push_back(name);

@@ -95,6 +95,10 @@ void print_check(const Json& record) {
     }
     if (record.contains("screenshot") && !record["screenshot"].is_null())
         print("截图: " + record["screenshot"].get<std::string>());
+    if (record.contains("video"))
+        print(std::string("视频: ") + (record.value("video_handed_over", false) ? "已交给上传页面" : "未能交给上传页面") +
+              " (" + record["video"].get<std::string>() + ")");
+    if (record.contains("draft_note")) print("注意: " + record["draft_note"].get<std::string>());
     const std::string status = record["status"].get<std::string>();
     if (status == "ok") {
         print("结果: 页面正常，必需的表都找到了元素");
@@ -154,7 +158,14 @@ int handle_check_page(const CommandOptions& options) {
     auto browser = checked_browser_adapter(platform);
     const fs::path screenshot = get_local_paths(root).evidence / "check-page" /
                                 (to_text(platform) + "-" + local_compact_stamp() + ".png");
-    const Json record = browser->check_page(root, screenshot);
+    fs::path video;
+    if (!options.video.empty()) {
+        video = path_from_text(options.video);
+        if (!fs::is_regular_file(video, ec))
+            throw ValidationError("video file not found: " + options.video + "; give the path of an existing video");
+        video = fs::absolute(video, ec);
+    }
+    const Json record = browser->check_page(root, screenshot, video);
     if (options.json)
         emit(record, true);
     else

@@ -185,6 +185,9 @@ void add_adapter_commands(CLI::App& app, CommandOptions& o) {
                      "open a platform's upload page read-only and check which selectors still find elements");
     check.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
     check.optional("--root", o.root, "workspace root whose browser profile is used (default: the default workspace)");
+    check.optional("--video", o.video,
+                   "hand this video to the upload page first, to check the form behind it (nothing is published; "
+                   "the platform may keep a draft)");
     check.json();
 }
 

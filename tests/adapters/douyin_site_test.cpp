@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,35 @@ TEST_F(DouyinSiteTest, FailureTextEndsFailed) {
     EXPECT_EQ(read_json_file(workspace_ / "tasks" / "dy-fail.json")["status"], "failed");
 }
 
+// Two ways a page lies about the outcome: a promotion that invites to
+// 立即入驻 on every logged-in page (no lost session), and a refused post whose
+// page moves to the centre's other form address, which holds the word
+// "content/publish" (no success).
+TEST_F(DouyinSiteTest, OutcomeIsJudgedFromProofNotFromLooseWordsAndAddresses) {
+    struct Case {
+        const char* outcome;
+        int exit_code;
+        const char* status;
+        size_t submissions;
+    };
+    for (const Case& c : {Case{"success", 0, "published", 1}, Case{"refused_reroute", 3, "waiting_user", 0}}) {
+        SCOPED_TRACE(c.outcome);
+        const size_t before = site_->records("submission").size();
+        site_->set_scenario({{"logged_in", true}, {"outcome", c.outcome}, {"promo", true}});
+        const std::string id = std::string("dy-proof-") + c.outcome;
+        create_task(id, "第6集 早市", "菜摊", {"早市"});
+
+        testing::CliOutcome run = run_task(id, "douyin-browser");
+
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+        EXPECT_EQ(site_->records("submission").size() - before, c.submissions);
+        auto records = step_records(id);
+        EXPECT_TRUE(all_events(records, "verify_login_lost").empty());
+        EXPECT_EQ(all_events(records, "verify_publish_success").size(), c.submissions);
+        EXPECT_EQ(stored_result(id)["status"], c.status);
+    }
+}
+
 TEST_F(DouyinSiteTest, FreshProfileLogsInDuringTheWaitThenPublishes) {
     create_task("dy-login", LONG_TITLE, "清晨的老街\n热气腾腾", {" 老街 ", "#早点", "   ", "##美食"});
 
@@ -247,6 +277,27 @@ TEST_F(DouyinSiteTest, CheckPageSeesTheLoginAndTheVideoInputWithoutTouchingThePa
     auto events = site_->events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "upload_done"), 0);
     EXPECT_TRUE(site_->records("submission").empty());
+
+    // With a video the check reaches the form behind the upload, and still
+    // publishes nothing.
+    const fs::path video = workspace_ / "videos" / "check.mp4";
+    fs::create_directories(video.parent_path());
+    std::ofstream(video) << "not really a video";
+    testing::CliOutcome with_video =
+        quillcast({"check-page", "--platform", "douyin", "--video", path_text(video), "--json"});
+    record = printed_json(with_video.out);
+    ASSERT_TRUE(record.is_object()) << with_video.out << with_video.err;
+    EXPECT_EQ(with_video.exit_code, 0) << record.dump(2);
+    EXPECT_EQ(record["video_handed_over"], true);
+    EXPECT_EQ(record["broken_tables"], Json::array());
+    EXPECT_NE(record["draft_note"].get<std::string>().find("草稿"), std::string::npos);
+    events = site_->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "upload_done"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "publish_clicked"), 0);
+    EXPECT_TRUE(site_->records("submission").empty());
+
+    testing::CliOutcome missing = quillcast({"check-page", "--platform", "douyin", "--video", "nope.mp4", "--json"});
+    EXPECT_EQ(missing.exit_code, 2) << missing.out;
 }
 
 }  // namespace
