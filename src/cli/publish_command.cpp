@@ -35,13 +35,19 @@ long long epoch_seconds_now() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// ✓ published or drafted, ! waits for the user, ✗ anything else.
+const char* outcome_mark(TaskStatus status) {
+    if (is_success(status)) return "✓";
+    return status == TaskStatus::WAITING_USER ? "!" : "✗";
+}
+
 // One line per platform before the summary JSON (text form only).
 void print_outcome_lines(const PublishSummary& summary) {
     for (const PlatformOutcome& outcome : summary.platforms) {
         const std::string detail = outcome.error ? *outcome.error : outcome.message;
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.1fs", outcome.elapsed_s);
-        std::cout << "  " << (is_success(outcome.status) ? "✓" : "✗") << "  " << pad_right(display_name(outcome.platform), 6)
+        std::cout << "  " << outcome_mark(outcome.status) << "  " << pad_right(display_name(outcome.platform), 6)
                   << "  " << pad_right(to_text(outcome.status), 14) << "  " << pad_right(elapsed, 8) << "  "
                   << outcome.task_id << "  " << detail << "\n";
     }

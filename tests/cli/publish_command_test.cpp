@@ -174,8 +174,8 @@ TEST_F(PublishCommand, WithoutJsonPrintsOneLinePerPlatformThenTheSummary) {
     CliOutcome out = ws_.run({"publish", "--dry-run", "--video", video_.string(), "--title", "标题", "--platform",
                               "kuaishou", "--platform", "douyin"});
     EXPECT_EQ(out.exit_code, 3) << out.out << out.err;
-    const size_t douyin = out.out.find("  ✗  抖音      waiting_user");
-    const size_t kuaishou = out.out.find("  ✗  快手      waiting_user");
+    const size_t douyin = out.out.find("  !  抖音      waiting_user");
+    const size_t kuaishou = out.out.find("  !  快手      waiting_user");
     EXPECT_NE(douyin, std::string::npos) << out.out;
     EXPECT_LT(douyin, kuaishou) << out.out;
     EXPECT_NE(out.out.find("\n  0/2 个平台发布成功\n\n{\n"), std::string::npos) << out.out;
