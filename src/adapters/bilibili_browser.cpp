@@ -125,7 +125,10 @@ int BilibiliBrowserAdapter::_selector_timeout_ms(int nominal_ms) const {
     return static_cast<int>(std::max(scaled, static_cast<double>(std::min(nominal_ms, 500))));
 }
 
-void BilibiliBrowserAdapter::_say(const std::string& line) { *console_ << line << std::endl; }
+void BilibiliBrowserAdapter::_say(const std::string& line) {
+    if (observer()) observer()->line(line);
+    else *console_ << line << std::endl;
+}
 
 std::optional<int> BilibiliBrowserAdapter::_wait_for_login(
     Page& page, const std::function<std::optional<std::string>(int)>& poll) {

@@ -234,7 +234,8 @@ protected:
     // A selector wait's time-out: nominal at time scale 1, shortened by the
     // scale (never below 500 ms) in tests.
     int _selector_timeout_ms(int nominal_ms) const;
-    // Prints one console line and flushes.
+    // Prints one console line and flushes; hands it to the run's observer
+    // instead when one is set.
     void _say(const std::string& line);
 
     // Scrolls the page to its end and waits `pause_ms` (nominal); a page that

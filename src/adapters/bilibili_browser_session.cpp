@@ -419,6 +419,7 @@ void BilibiliBrowserAdapter::_step_log(const fs::path& log_path, const PublishTa
         login_lost_ = true;
     }
     append_jsonl(log_path, step_record(task.task_id, to_text(task.platform), event, status, message, data));
+    if (observer()) observer()->step(event);
 }
 
 bool BilibiliBrowserAdapter::_publish_was_clicked() const { return publish_clicked_; }

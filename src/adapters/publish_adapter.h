@@ -1,6 +1,7 @@
 #pragma once
 // The contract every publishing adapter meets; the runner relies on nothing else.
 
+#include "adapters/run_observer.h"
 #include "core/cancellation.h"
 #include "core/publish_result.h"
 #include "core/publish_task.h"
@@ -23,8 +24,14 @@ public:
     void set_cancellation(CancellationToken* token) { cancellation_ = token; }
     CancellationToken* cancellation() const { return cancellation_; }
 
+    // Receives the run's console lines and steps instead of the console.
+    // Null: lines go to the adapter's console.
+    void set_observer(RunObserver* observer) { observer_ = observer; }
+    RunObserver* observer() const { return observer_; }
+
 private:
     CancellationToken* cancellation_ = nullptr;
+    RunObserver* observer_ = nullptr;
 };
 
 }  // namespace qc

@@ -32,6 +32,7 @@ const std::map<std::string, Handler>& handlers() {
         {"adapter-tables", handle_adapter_tables},
         {"check-page", handle_check_page},
         {"ensure-logins", handle_ensure_logins},
+        {"publish", handle_publish},
     };
     return table;
 }

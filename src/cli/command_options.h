@@ -40,8 +40,12 @@ struct CommandOptions {
     bool delete_legacy = false;
     std::string root;
     std::string task_file;
-    // generate-platform-tasks, ensure-logins: repeated --platform (empty: all)
+    // generate-platform-tasks, ensure-logins, publish: repeated --platform (empty: all)
     std::vector<std::string> platforms;
+
+    // publish
+    int parallel = 1;
+    bool dry_run = false;
 };
 
 }  // namespace qc::cli

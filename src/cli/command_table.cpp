@@ -164,6 +164,22 @@ void add_run_commands(CLI::App& app, CommandOptions& o) {
         .windows_paths_ok()
         .json();
 
+    Subcommand publish(app, o, "publish", "publish one video to several platforms, side by side if asked");
+    publish.required("--video", o.video, "local video path").required("--title", o.title, "title");
+    publish.optional("--description", o.description, "description");
+    publish.app()
+        ->add_option("--tag", o.tags, "tag; repeat for more tags")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    publish.app()->add_option("--cover", o.cover, "local cover image path");
+    publish.platform_list("platform(s); default=all");
+    publish.app()
+        ->add_option("--parallel", o.parallel, "how many platforms to publish to at once")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    publish.flag("--dry-run", o.dry_run, "check every platform's task with the dry-run adapter; open no browser");
+    publish.json();
+
     Subcommand mark(app, o, "mark", "mark manual result");
     mark.required("--task-id", o.task_id, "stored task id");
     mark.text("--outcome", o.outcome, "manual outcome")

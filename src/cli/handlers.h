@@ -49,6 +49,9 @@ int handle_check_page(const CommandOptions& options);
 // Nothing for adapters without tables.
 void check_adapter_tables(const std::string& adapter_name);
 
+// One video to several platforms.
+int handle_publish(const CommandOptions& options);
+
 // Login check of the chosen platforms.
 int handle_ensure_logins(const CommandOptions& options);
 

@@ -23,14 +23,6 @@ const std::string RULE(60, '=');
 
 void say(const std::string& line) { std::cout << line << std::endl; }
 
-// `text` followed by blanks up to `width` characters (code points, not bytes).
-std::string pad_right(const std::string& text, int width) {
-    // UTF-8: every byte but the continuation bytes (10xxxxxx) starts a character.
-    const auto length = static_cast<int>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    return text + std::string(static_cast<size_t>(std::max(0, width - length)), ' ');
-}
-
 // The chosen platforms in platform order, each once.
 std::vector<PublishPlatform> chosen_platforms(const std::vector<std::string>& named) {
     std::vector<PublishPlatform> chosen;

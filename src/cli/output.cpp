@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,6 +16,19 @@ int exit_for_status(TaskStatus status) {
         case TaskStatus::CANCELLED: return EXIT_FAILURE;
         default: return EXIT_OK;
     }
+}
+
+std::string pad_right(const std::string& text, int width) {
+    // UTF-8: every byte but the continuation bytes (10xxxxxx) starts a character.
+    const auto length = static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return text + std::string(static_cast<size_t>(std::max(0, width - length)), ' ');
+}
+
+int exit_for_summary(const PublishSummary& summary) {
+    if (summary.published() == summary.total()) return EXIT_OK;
+    if (summary.failed() == 0) return EXIT_WAITING_USER;
+    return EXIT_FAILURE;
 }
 
 namespace {

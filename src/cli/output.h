@@ -14,6 +14,9 @@ std::string json_form(const Json& payload);
 std::string humanize(const Json& payload);
 std::string humanize(const OrderedJson& payload);
 
+// `text` followed by blanks up to `width` characters (code points, not bytes).
+std::string pad_right(const std::string& text, int width);
+
 // Prints the payload and a line end on standard output.
 void emit(const Json& payload, bool json_output);
 void emit(const OrderedJson& payload, bool json_output);

@@ -38,7 +38,11 @@ namespace {
 // with EPIPE rather than raising SIGPIPE in the whole program.
 std::pair<int, int> make_channel() {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+    int type = SOCK_STREAM;
+#ifdef SOCK_CLOEXEC
+    type |= SOCK_CLOEXEC;  // see open_pipe
+#endif
+    if (::socketpair(AF_UNIX, type, 0, fds) != 0)
         throw LaunchError(std::string("Could not create the browser pipe: ") + std::strerror(errno));
     // Keep both ends above fd 4 so that placing the child's ends on 3 and 4
     // cannot overwrite one another.
@@ -52,6 +56,22 @@ std::pair<int, int> make_channel() {
     ::setsockopt(b, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
     return {a, b};
+}
+
+// A pipe whose ends a browser launched by another thread at the same moment
+// cannot inherit: close-on-exec from the start where the system allows it.
+// An inherited end would keep this launch's exec-error pipe open (the launch
+// then waits for that other browser to end) or keep a dead browser's
+// channel open (its calls would not fail).
+int open_pipe(int fds[2]) {
+#ifdef __linux__
+    return ::pipe2(fds, O_CLOEXEC);
+#else
+    if (::pipe(fds) != 0) return -1;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return 0;
+#endif
 }
 
 // Whether a process of the group still runs. Killed processes whose parent
@@ -99,7 +119,7 @@ BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const st
         messages = make_channel();   // .first: browser writes (fd 4), .second: we read
     }
     int err_pipe[2];
-    if (::pipe(err_pipe) != 0) throw LaunchError(std::string("Could not create a pipe: ") + std::strerror(errno));
+    if (open_pipe(err_pipe) != 0) throw LaunchError(std::string("Could not create a pipe: ") + std::strerror(errno));
     int err_read = ::fcntl(err_pipe[0], F_DUPFD_CLOEXEC, 10);
     int err_write = ::fcntl(err_pipe[1], F_DUPFD_CLOEXEC, 10);
     ::close(err_pipe[0]);
@@ -115,9 +135,8 @@ BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const st
     for (auto& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
     int exec_error[2];
-    if (::pipe(exec_error) != 0) throw LaunchError(std::string("Could not create a pipe: ") + std::strerror(errno));
-    ::fcntl(exec_error[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(exec_error[1], F_SETFD, FD_CLOEXEC);
+    if (open_pipe(exec_error) != 0)
+        throw LaunchError(std::string("Could not create a pipe: ") + std::strerror(errno));
     int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     pid_t pid = ::fork();
@@ -162,9 +181,7 @@ BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const st
         throw LaunchError("Could not start the browser " + program + ": " + std::strerror(code));
     }
     int wake[2] = {-1, -1};
-    if (::pipe(wake) == 0) {
-        ::fcntl(wake[0], F_SETFD, FD_CLOEXEC);
-        ::fcntl(wake[1], F_SETFD, FD_CLOEXEC);
+    if (open_pipe(wake) == 0) {
         stderr_wake_fd_ = wake[1];
         stderr_wake_read_fd_ = wake[0];
     }

@@ -32,10 +32,11 @@ PublishTask PublisherRunner::validate_task(const std::string& task_id, bool wind
 }
 
 PublishResult PublisherRunner::run_task(const std::string& task_id, const std::string& adapter_name,
-                                        bool windows_paths_ok, CancellationToken* cancellation) {
+                                        bool windows_paths_ok, CancellationToken* cancellation,
+                                        RunObserver* observer) {
     storage_.load_task(task_id);  // a missing or foreign task is refused before its lock file is made
     FileLock lock = storage_.lock_task(task_id);
-    return run_locked(task_id, adapter_name, windows_paths_ok, cancellation);
+    return run_locked(task_id, adapter_name, windows_paths_ok, cancellation, observer);
 }
 
 PublishResult PublisherRunner::create_and_run_task(const Json& payload, const std::string& adapter_name,
@@ -50,7 +51,8 @@ PublishResult PublisherRunner::create_and_run_task(const Json& payload, const st
 // run: another process may have finished it since the caller decided to run
 // it, and then it is terminal and not run again.
 PublishResult PublisherRunner::run_locked(const std::string& task_id, const std::string& adapter_name,
-                                          bool windows_paths_ok, CancellationToken* cancellation) {
+                                          bool windows_paths_ok, CancellationToken* cancellation,
+                                          RunObserver* observer) {
     PublishTask task = storage_.load_task(task_id);
     if (is_terminal(task.status))
         return _save_result(PublishResult(task.task_id, task.platform, task.status,
@@ -62,6 +64,7 @@ PublishResult PublisherRunner::run_locked(const std::string& task_id, const std:
 
     auto adapter = make_adapter(adapter_name);
     adapter->set_cancellation(cancellation);
+    adapter->set_observer(observer);
     PublishResult result;
     try {
         result = adapter->run(task, windows_paths_ok);

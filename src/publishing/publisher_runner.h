@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/run_observer.h"
 #include "core/cancellation.h"
 #include "core/json_files.h"
 #include "publishing/local_storage.h"
@@ -36,9 +37,11 @@ public:
     // call raises BusyError "task is being run by another process: ID".
     // A terminal task is not run again. Adapter errors become a failed
     // result; store and registry errors leave the call. `cancellation`, when
-    // given, lets another thread end the run early.
+    // given, lets another thread end the run early; `observer`, when given,
+    // receives the run's console lines and steps.
     PublishResult run_task(const std::string& task_id, const std::string& adapter_name = "dry-run",
-                           bool windows_paths_ok = false, CancellationToken* cancellation = nullptr);
+                           bool windows_paths_ok = false, CancellationToken* cancellation = nullptr,
+                           RunObserver* observer = nullptr);
 
     // create_task and run_task under one hold of the task's lock, so nothing
     // can replace the stored task between the two (BusyError when the task
@@ -59,7 +62,7 @@ public:
 private:
     PublishTask store_new_task(PublishTask task);
     PublishResult run_locked(const std::string& task_id, const std::string& adapter_name, bool windows_paths_ok,
-                             CancellationToken* cancellation);
+                             CancellationToken* cancellation, RunObserver* observer = nullptr);
     PublishResult save_outcome(PublishTask& task, PublishResult result);
 
     LocalStorage storage_;
