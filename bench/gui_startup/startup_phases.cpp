@@ -21,12 +21,12 @@
 #include "gui/environment_check.h"
 #include "gui/font_warmup.h"
 #include "gui/main_window.h"
-#include "gui/pages/accounts_page.h"
-#include "gui/pages/help_page.h"
-#include "gui/pages/history_page.h"
-#include "gui/pages/materials_page.h"
-#include "gui/pages/publish_page.h"
-#include "gui/pages/settings_page.h"
+#include "gui/pages/accounts/accounts_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/history/history_page.h"
+#include "gui/pages/materials/materials_page.h"
+#include "gui/pages/publish/publish_page.h"
+#include "gui/pages/settings/settings_page.h"
 #include "gui/theme.h"
 
 using namespace qc::gui;

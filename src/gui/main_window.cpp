@@ -13,12 +13,12 @@
 #include "core/local_paths.h"
 #include "gui/browser_locations.h"
 #include "gui/page_stack.h"
-#include "gui/pages/accounts_page.h"
-#include "gui/pages/help_page.h"
-#include "gui/pages/history_page.h"
-#include "gui/pages/materials_page.h"
-#include "gui/pages/publish_page.h"
-#include "gui/pages/settings_page.h"
+#include "gui/pages/accounts/accounts_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/history/history_page.h"
+#include "gui/pages/materials/materials_page.h"
+#include "gui/pages/publish/publish_page.h"
+#include "gui/pages/settings/settings_page.h"
 
 namespace qc::gui {
 

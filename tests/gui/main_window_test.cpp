@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "gui/main_window.h"
-#include "gui/pages/platform_card.h"
-#include "gui/pages/platform_card_grid.h"
-#include "gui/pages/publish_page.h"
+#include "gui/pages/publish/platform_card.h"
+#include "gui/pages/publish/platform_card_grid.h"
+#include "gui/pages/publish/publish_page.h"
 #include "gui/theme.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
