@@ -83,12 +83,17 @@ QString AccountCard::icon_color(PublishPlatform platform) {
 AccountCard::AccountCard(PublishPlatform platform_, fs::path data_root, QWidget* parent)
     : QFrame(parent), platform(platform_), data_root_(std::move(data_root)) {
     setObjectName(QStringLiteral("accountCard"));
-    setStyleSheet(QStringLiteral("QFrame#accountCard { background-color: #2d2d41; border-radius: 12px; padding: 16px; }"
+    // The padding is the card's only inner margin. Badge (40), status line,
+    // buttons (30) and two gaps of 8 need about 104 pixels, so within the
+    // fixed height of 130 the padding is 12 above and below, 16 at the sides.
+    setStyleSheet(QStringLiteral("QFrame#accountCard { background-color: #2d2d41; border-radius: 12px; "
+                                 "padding: 12px 16px; }"
                                  "QFrame#accountCard:hover { background-color: #3d3d5c; }"));
     setFixedHeight(130);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
     auto* top = new QHBoxLayout;

@@ -46,6 +46,9 @@ public:
     // The login children this card started that still run.
     std::vector<LoginProcess> running_logins() const;
 
+    // The round platform badge.
+    QLabel* icon_label() const { return icon_; }
+
     // The icon colour of a platform.
     static QString icon_color(PublishPlatform platform);
 

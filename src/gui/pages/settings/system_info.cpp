@@ -1,13 +1,19 @@
 #include "gui/pages/settings/system_info.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 
 #include "core/asset_path.h"
 #include "gui/browser_locations.h"
+#include "gui/environment_check.h"
 #include "gui/pages/shared/background_work.h"
+
+#if defined(__APPLE__)
+#include <mach/mach.h>
+#endif
 
 namespace qc::gui {
 
@@ -42,6 +48,20 @@ QString system_name() {
 }
 
 QString system_release() { return is_windows() ? QSysInfo::productVersion() : QSysInfo::kernelVersion(); }
+
+#if defined(__APPLE__)
+// Free and inactive pages, which the system hands to programs on demand.
+QString mac_free_memory_text() {
+    vm_statistics64_data_t pages{};
+    mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
+    if (host_statistics64(mach_host_self(), HOST_VM_INFO64, reinterpret_cast<host_info64_t>(&pages), &count) !=
+        KERN_SUCCESS)
+        return UNKNOWN_VALUE;
+    const auto bytes = static_cast<qulonglong>(pages.free_count + pages.inactive_count) *
+                       static_cast<qulonglong>(vm_page_size);
+    return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
+}
+#endif
 
 }  // namespace
 
@@ -103,21 +123,50 @@ std::vector<SystemInfoEntry> drive_entries(const std::optional<QString>& output)
     return entries;
 }
 
-QString browser_text() {
-    return any_file_exists({edge_system_paths().front()}) ? QStringLiteral("Microsoft Edge（已安装）")
-                                                          : QStringLiteral("未检测到 Edge，可能影响发布功能");
+QString available_memory_text(const std::optional<QString>& meminfo) {
+    if (!meminfo) return UNKNOWN_VALUE;
+    static const QRegularExpression available(QStringLiteral("^MemAvailable:\\s*(\\d+)\\s*kB\\s*$"),
+                                              QRegularExpression::MultilineOption);
+    const auto match = available.match(*meminfo);
+    if (!match.hasMatch()) return UNKNOWN_VALUE;
+    bool ok = false;
+    const qlonglong kilobytes = match.captured(1).toLongLong(&ok);
+    if (!ok) return UNKNOWN_VALUE;
+    return QString::number(kilobytes / 1024) + QStringLiteral(" MB");
 }
 
-std::vector<SystemInfoEntry> gather_system_info(const QString& data_root) {
+QString system_free_memory_text(bool windows) {
+    if (windows)
+        return free_memory_text(
+            run_wmic({QStringLiteral("os"), QStringLiteral("get"), QStringLiteral("FreePhysicalMemory")}));
+#if defined(__APPLE__)
+    return mac_free_memory_text();
+#else
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly)) return UNKNOWN_VALUE;
+    return available_memory_text(QString::fromLatin1(meminfo.readAll()));
+#endif
+}
+
+QString browser_text(bool windows) {
+    if (windows)
+        return any_file_exists({edge_system_paths().front()}) ? QStringLiteral("Microsoft Edge（已安装）")
+                                                              : QStringLiteral("未检测到 Edge，可能影响发布功能");
+    const EnvironmentCheck check = check_environment();
+    if (!check.browser_found)
+        return QStringLiteral("未找到 Chrome、Chromium 或 Edge，发布功能无法使用（") + browser_install_text() +
+               QStringLiteral("）");
+    return check.browser_name + QStringLiteral("（已安装：") + check.browser_path + QStringLiteral("）");
+}
+
+std::vector<SystemInfoEntry> gather_system_info(const QString& data_root, bool windows) {
     std::vector<SystemInfoEntry> entries;
     entries.push_back({QStringLiteral("操作系统:"), os_description()});
-    entries.push_back(
-        {QStringLiteral("可用内存:"), free_memory_text(run_wmic({QStringLiteral("os"), QStringLiteral("get"),
-                                                              QStringLiteral("FreePhysicalMemory")}))});
+    entries.push_back({QStringLiteral("可用内存:"), system_free_memory_text(windows)});
     for (SystemInfoEntry& drive : drive_entries(run_wmic(
              {QStringLiteral("logicaldisk"), QStringLiteral("get"), QStringLiteral("size,freespace,caption")})))
         entries.push_back(std::move(drive));
-    entries.push_back({QStringLiteral("浏览器:"), browser_text()});
+    entries.push_back({QStringLiteral("浏览器:"), browser_text(windows)});
     entries.push_back({QStringLiteral("数据目录:"), data_root});
     return entries;
 }

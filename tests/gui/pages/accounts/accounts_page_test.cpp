@@ -20,6 +20,8 @@
 #include "gui/pages/accounts/login_estimate.h"
 #include "gui/pages/accounts/login_process.h"
 #include "gui/pages/accounts/login_worker.h"
+#include "gui/main_window.h"
+#include "gui/theme.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
 
@@ -385,6 +387,45 @@ private slots:
         page->_check_all();
         page.reset();
         QCOMPARE(LoginWorker::running_count(), 0);
+    }
+
+    // Badge, status line and buttons of every card stand one below the other
+    // inside the card at both window sizes (the badge once covered the start
+    // of "✗ 未登录（无Profile）"). Kept last: it themes the application.
+    void card_rows_do_not_overlap_at_both_window_sizes() {
+        TestWorkspace workspace;
+        ModalCatcher welcome;
+        apply_dark_theme(*qApp);
+        for (const QSize size : {QSize(1100, 700), QSize(1280, 800)}) {
+            MainWindow window;
+            window.resize(size);
+            window._switch_page(QStringLiteral("accounts"));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* page = qobject_cast<AccountsPage*>(window.page(QStringLiteral("accounts")));
+            QTRY_VERIFY_WITH_TIMEOUT(!is_checking(*page), 10000);
+            QCoreApplication::processEvents();
+            for (const auto& [platform, card] : page->cards) {
+                const QRect badge = card->icon_label()->geometry();
+                const QRect status = card->status_label->geometry();
+                const QRect button = card->login_btn->geometry();
+                const QString where = QStringLiteral("%1 at %2x%3: badge %4-%5, status %6-%7, buttons %8-%9")
+                                          .arg(card->name_label->text())
+                                          .arg(size.width())
+                                          .arg(size.height())
+                                          .arg(badge.top())
+                                          .arg(badge.bottom())
+                                          .arg(status.top())
+                                          .arg(status.bottom())
+                                          .arg(button.top())
+                                          .arg(button.bottom());
+                QCOMPARE(badge.size(), QSize(40, 40));
+                QVERIFY2(badge.bottom() < status.top(), qPrintable(where));
+                QVERIFY2(status.bottom() < button.top(), qPrintable(where));
+                QVERIFY2(badge.top() >= 0 && button.bottom() < card->height(), qPrintable(where));
+                QVERIFY2(status.height() >= card->status_label->fontMetrics().height(), qPrintable(where));
+            }
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The publish page driving the real Bilibili adapter in headless Chromium
 // against the simulated creator centre: a whole run as a user starts it, and
-// "停止" ending a run while its browser is open.
+// "停止" ending a run while its browser is open. The runs need no switch to
+// publish off Windows.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -202,6 +203,9 @@ private slots:
 int main(int argc, char** argv) {
     // Fast fixed waits, headless Chromium on any system.
     sites::set_browser_test_defaults();
+    // The desktop publishes on Linux as on Windows: the Chromium found is
+    // enough, no switch is needed.
+    unsetenv("PUBLISHER_BROWSER_ANY_OS");
     // A desktop run has no terminal to answer the adapter's questions.
     if (!std::freopen("/dev/null", "r", stdin)) return 1;
     QApplication app(argc, argv);

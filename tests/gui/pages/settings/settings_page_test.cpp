@@ -13,7 +13,9 @@
 #include "gui/pages/settings/settings_page.h"
 #include "gui/pages/settings/system_info.h"
 #include "gui/pages/settings/workspace_cleaning.h"
+#include "gui/environment_check.h"
 #include "gui/theme.h"
+#include "pagedriver/launch_options.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
 
@@ -197,6 +199,51 @@ private slots:
         for (const auto& [output, text] : cases) QCOMPARE(free_memory_text(output), QString::fromUtf8(text));
     }
 
+    void available_memory_from_meminfo() {
+        const std::pair<std::optional<QString>, const char*> cases[] = {
+            {QStringLiteral("MemTotal:       16316412 kB\nMemFree:         1418820 kB\n"
+                            "MemAvailable:    8388608 kB\nBuffers:          364120 kB\n"),
+             "8192 MB"},
+            {QStringLiteral("MemAvailable: 1500 kB"), "1 MB"},
+            {QStringLiteral("MemTotal:       16316412 kB\nMemFree:         1418820 kB\n"), "未知"},
+            {QStringLiteral("MemAvailable:    lots kB\n"), "未知"},
+            {std::nullopt, "未知"},
+        };
+        for (const auto& [meminfo, text] : cases) QCOMPARE(available_memory_text(meminfo), QString::fromUtf8(text));
+    }
+
+#ifdef __linux__
+    // Off Windows the memory comes from the system, with or without wmic.
+    void memory_off_windows_comes_from_the_system() {
+        const auto entries = gather_system_info(QStringLiteral("/data"), false);
+        QCOMPARE(entries[1].label, QStringLiteral("可用内存:"));
+        QVERIFY2(entries[1].value.endsWith(QStringLiteral(" MB")), qPrintable(entries[1].value));
+        bool ok = false;
+        QVERIFY(entries[1].value.chopped(3).toLongLong(&ok) > 0 && ok);
+    }
+#endif
+
+    // Off Windows the browser entry names the browser publishing will use, or
+    // says that there is none and what to install; it never asks for Edge.
+    void browser_entry_off_windows() {
+        if (pagedriver::resolve_executable(pagedriver::Channel::Chrome) ||
+            pagedriver::resolve_executable(pagedriver::Channel::Msedge))
+            QSKIP("Chrome or Edge is installed here and comes first");
+        QTemporaryDir dir;
+        const QString chromium = dir.filePath(QStringLiteral("chromium"));
+        QFile file(chromium);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("PUBLISHER_BROWSER_PATH", chromium.toUtf8());
+        const QString found = browser_text(false);
+        qputenv("PUBLISHER_BROWSER_PATH", dir.filePath(QStringLiteral("gone")).toUtf8());
+        const QString missing = browser_text(false);
+        qunsetenv("PUBLISHER_BROWSER_PATH");
+        QCOMPARE(found, QStringLiteral("Chromium（已安装：") + chromium + QStringLiteral("）"));
+        QVERIFY(missing.startsWith(QStringLiteral("未找到 Chrome、Chromium 或 Edge，发布功能无法使用（")));
+        QVERIFY(missing.contains(browser_install_text()));
+    }
+
     void drives_from_wmic_output() {
         const QString output = QStringLiteral(
             "Caption  FreeSpace     Size           \r\r\n"
@@ -226,7 +273,7 @@ private slots:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         const QByteArray saved_path = qgetenv("PATH");
         qputenv("PATH", bin.path().toUtf8() + ':' + saved_path);
-        const auto entries = gather_system_info(QStringLiteral("/data"));
+        const auto entries = gather_system_info(QStringLiteral("/data"), true);
         qputenv("PATH", saved_path);
         QStringList lines;
         for (const auto& entry : entries) lines << entry.label + QLatin1Char(' ') + entry.value;
@@ -238,7 +285,7 @@ private slots:
 
     void without_wmic_memory_is_unknown_and_no_drives_are_listed() {
         if (!QStandardPaths::findExecutable(QStringLiteral("wmic")).isEmpty()) QSKIP("wmic is installed here");
-        const auto entries = gather_system_info(QStringLiteral("/data"));
+        const auto entries = gather_system_info(QStringLiteral("/data"), true);
         QStringList labels;
         for (const auto& entry : entries) labels << entry.label;
         QCOMPARE(labels, (QStringList{QStringLiteral("操作系统:"), QStringLiteral("可用内存:"),
