@@ -4,8 +4,9 @@
 // milliseconds.
 //   gui_startup_phases          (run under Xvfb, see run.sh)
 // The pages are built once on their own in window order (the first ones pay
-// for loading fonts), then the whole window is built again, with warm fonts,
-// and shown until its first exposure.
+// for loading fonts), then the window is built again, with warm fonts, and
+// shown until its first exposure. The window builds only the publish page
+// before its first frame; the others follow after it.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,12 +22,12 @@
 #include "gui/environment_check.h"
 #include "gui/font_warmup.h"
 #include "gui/main_window.h"
-#include "gui/pages/accounts_page.h"
-#include "gui/pages/help_page.h"
-#include "gui/pages/history_page.h"
-#include "gui/pages/materials_page.h"
-#include "gui/pages/publish_page.h"
-#include "gui/pages/settings_page.h"
+#include "gui/pages/accounts/accounts_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/history/history_page.h"
+#include "gui/pages/materials/materials_page.h"
+#include "gui/pages/publish/publish_page.h"
+#include "gui/pages/settings/settings_page.h"
 #include "gui/theme.h"
 
 using namespace qc::gui;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     build_page<SettingsPage>("settings page");
 
     MainWindow window;
-    report("whole window, warm");
+    report("window, publish page");
     ExposeWatcher watcher;
     window.show();
     window.windowHandle()->installEventFilter(&watcher);

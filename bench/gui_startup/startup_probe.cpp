@@ -1,6 +1,9 @@
 // Linked into each program the benchmark starts. When the Qt application is
-// created it starts watching; at the first exposure of a top-level window that
-// is not a dialog it prints "shown <CLOCK_MONOTONIC ns>" and ends the program.
+// created it starts watching; when the first exposure of a top-level window
+// that is not a dialog has been handled, which paints the window's first
+// frame and hands it to the display, it prints "shown <CLOCK_MONOTONIC ns>"
+// and ends the program. Work a program leaves for after its first frame is
+// not counted; work it does before that frame is.
 // Message boxes shown before that (the environment warning) are closed at once
 // and counted on standard error, so a run needs no one at the keyboard.
 // An instruction count cuts the run where startup_probe_window_shown is
@@ -51,9 +54,11 @@ public:
             return false;
         }
         done_ = true;
+        // Handled here, so that the time is taken once the frame is painted.
+        watched->event(event);
         startup_probe_window_shown(monotonic_ns());
         QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
-        return false;
+        return true;
     }
 
 private:

@@ -161,11 +161,9 @@ void BilibiliBrowserAdapter::validate_task(const PublishTask& task, bool windows
 PublishResult BilibiliBrowserAdapter::run(const PublishTask& task, bool windows_paths_ok) {
     validate_task(task, windows_paths_ok);
     load_tables();
-    if (!is_windows() && !browser_any_os_enabled())
+    if (!browser_adapters_can_run())
         return PublishResult(task.task_id, task.platform, TaskStatus::WAITING_USER,
-                             _platform_name() +
-                                 " browser adapter is Windows-local only. Run this task on the Windows publisher "
-                                 "machine to open the browser and save login state.");
+                             no_browser_message(_platform_name(), "run this task again"));
     return _run_windows(task);
 }
 

@@ -86,10 +86,9 @@ Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs
                    {"profile_dir", path_text(profile_dir)},
                    {"workspace_tables", tables().overridden()},
                    {"required_tables", page_check_required_tables()}};
-    if (!is_windows() && !browser_any_os_enabled()) {
+    if (!browser_adapters_can_run()) {
         record["status"] = "failed";
-        record["error"] = _platform_name() +
-                          " browser adapter is Windows-local only. Check the page on the Windows publisher machine.";
+        record["error"] = no_browser_message(_platform_name(), "check the page again");
         return record;
     }
     std::error_code ec;

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QFile>
+#include <QPaintEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,17 +9,20 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
+#include "core/asset_path.h"
 #include "core/local_paths.h"
 #include "gui/browser_locations.h"
+#include "gui/environment_check.h"
 #include "gui/page_stack.h"
-#include "gui/pages/accounts_page.h"
-#include "gui/pages/help_page.h"
-#include "gui/pages/history_page.h"
-#include "gui/pages/materials_page.h"
-#include "gui/pages/publish_page.h"
-#include "gui/pages/settings_page.h"
+#include "gui/pages/accounts/accounts_page.h"
+#include "gui/pages/help/help_page.h"
+#include "gui/pages/history/history_page.h"
+#include "gui/pages/materials/materials_page.h"
+#include "gui/pages/publish/publish_page.h"
+#include "gui/pages/settings/settings_page.h"
 
 namespace qc::gui {
 
@@ -52,6 +56,11 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(style);
     return label;
+}
+
+template <typename Page>
+QWidget* make_page(QWidget* parent) {
+    return new Page(parent);
 }
 
 }  // namespace
@@ -89,13 +98,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QMainWindow::layout()->activate();
     layout->activate();
 
-    add_page(QStringLiteral("publish"), new PublishPage(stack_));
-    add_page(QStringLiteral("accounts"), new AccountsPage(stack_));
-    add_page(QStringLiteral("materials"), new MaterialsPage(stack_));
-    add_page(QStringLiteral("history"), new HistoryPage(stack_));
-    add_page(QStringLiteral("help"), new HelpPage(stack_));
-    add_page(QStringLiteral("settings"), new SettingsPage(stack_));
-
+    // Only the page on screen is built before the first frame; the others
+    // follow one per turn of the event loop once that frame is painted, or
+    // at once when something asks for them first (switching to a page, a
+    // sibling page looking one up).
+    slots_ = {{QStringLiteral("publish"), &make_page<PublishPage>},
+              {QStringLiteral("accounts"), &make_page<AccountsPage>},
+              {QStringLiteral("materials"), &make_page<MaterialsPage>},
+              {QStringLiteral("history"), &make_page<HistoryPage>},
+              {QStringLiteral("help"), &make_page<HelpPage>},
+              {QStringLiteral("settings"), &make_page<SettingsPage>}};
     _switch_page(QStringLiteral("publish"));
     QTimer::singleShot(WELCOME_DELAY_MS, this, &MainWindow::_show_startup_messages);
 }
@@ -146,16 +158,51 @@ QPushButton* MainWindow::_make_nav_button(const QString& page_id, const QString&
     return button;
 }
 
-void MainWindow::add_page(const QString& page_id, QWidget* page) {
-    pages_.emplace_back(page_id, page);
-    stack_->add_page(page);
+QWidget* MainWindow::ensure_page(PageSlot& slot) {
+    if (slot.widget) return slot.widget;
+    int index = 0;
+    for (const PageSlot& other : slots_) {
+        if (&other == &slot) break;
+        if (other.widget) ++index;
+    }
+    slot.widget = slot.make(stack_);
+    pages_.insert(pages_.begin() + index, {slot.id, slot.widget});
+    stack_->insert_page(index, slot.widget);
+    return slot.widget;
+}
+
+void MainWindow::build_next_page() {
+    const auto next = std::find_if(slots_.begin(), slots_.end(), [](const PageSlot& slot) { return !slot.widget; });
+    if (next == slots_.end()) return;
+    ensure_page(*next);
+    QTimer::singleShot(0, this, &MainWindow::build_next_page);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (first_frame_painted_) return;
+    first_frame_painted_ = true;
+    // A zero timer started while the frame is painted fires only after the
+    // paint is done and flushed to the screen.
+    QTimer::singleShot(0, this, &MainWindow::build_next_page);
+}
+
+// Building a page on demand changes what the window holds but nothing the
+// caller of a const look-up can see: the page was due to exist anyway.
+const std::vector<std::pair<QString, QWidget*>>& MainWindow::pages() const {
+    auto* self = const_cast<MainWindow*>(this);
+    for (PageSlot& slot : self->slots_) self->ensure_page(slot);
+    return pages_;
 }
 
 QWidget* MainWindow::page(const QString& page_id) const {
-    for (const auto& [id, widget] : pages_)
-        if (id == page_id) return widget;
+    auto* self = const_cast<MainWindow*>(this);
+    for (PageSlot& slot : self->slots_)
+        if (slot.id == page_id) return self->ensure_page(slot);
     return nullptr;
 }
+
+int MainWindow::built_page_count() const { return static_cast<int>(pages_.size()); }
 
 QWidget* MainWindow::current_page() const { return stack_->currentWidget(); }
 
@@ -168,13 +215,14 @@ std::filesystem::path MainWindow::welcome_marker_path() { return home_dir() / ".
 
 bool MainWindow::_check_edge_browser() const { return any_file_exists(edge_system_paths()); }
 
-QString MainWindow::welcome_text(bool edge_found) {
+namespace {
+
+// The welcome text around `browser_lines`, the paragraph about the browser.
+QString welcome_with(const QStringList& browser_lines) {
     QStringList lines = {QStringLiteral("欢迎使用 Quillcast！"), QString(),
                          QStringLiteral("这是一款本地化的多平台视频一键发布工具，"),
                          QStringLiteral("支持 B站 / 抖音 / 快手 / 小红书 / 视频号 五大平台。"), QString()};
-    if (!edge_found)
-        lines << QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!") << QStringLiteral("发布功能依赖 Edge，请先安装：")
-              << QString::fromUtf8(EDGE_DOWNLOAD_URL) << QString();
+    lines << browser_lines;
     lines << QStringLiteral("快速上手（2步开始发布）：")
           << QStringLiteral("  1. 点击左侧「账号管理」→ 登录你要发布的平台")
           << QStringLiteral("  2. 回到「一键发布」→ 选视频+填标题+勾选平台") << QString()
@@ -182,17 +230,45 @@ QString MainWindow::welcome_text(bool edge_found) {
     return lines.join(QLatin1Char('\n'));
 }
 
+}  // namespace
+
+QString MainWindow::welcome_text(bool edge_found) {
+    if (edge_found) return welcome_with({});
+    return welcome_with({QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!"), QStringLiteral("发布功能依赖 Edge，请先安装："),
+                         QString::fromUtf8(EDGE_DOWNLOAD_URL), QString()});
+}
+
+QString MainWindow::welcome_text_any_browser(const QString& browser) {
+    if (!browser.isEmpty()) return welcome_with({QStringLiteral("发布将使用浏览器：") + browser, QString()});
+    QStringList lines = {QStringLiteral("!! 缺少浏览器 !!"),
+                         QStringLiteral("发布功能需要 Chrome、Chromium 或 Edge 之一，请先安装：")};
+    for (const QString& command : browser_install_lines()) lines << QStringLiteral("  ") + command;
+    return welcome_with(lines << QString());
+}
+
 void MainWindow::_show_startup_messages() {
     const std::filesystem::path marker = welcome_marker_path();
     std::error_code error;
     if (std::filesystem::exists(marker, error)) return;
 
-    const bool edge_found = _check_edge_browser();
-    QMessageBox box(edge_found ? QMessageBox::Information : QMessageBox::Critical,
-                    QStringLiteral("欢迎使用 Quillcast"), welcome_text(edge_found), QMessageBox::Ok, this);
+    bool browser_found = false;
+    QString text;
+    if (is_windows()) {
+        browser_found = _check_edge_browser();
+        text = welcome_text(browser_found);
+    } else {
+        const QString browser = browser_description(check_environment());
+        browser_found = !browser.isEmpty();
+        text = welcome_text_any_browser(browser);
+    }
+    QMessageBox box(browser_found ? QMessageBox::Information : QMessageBox::Critical,
+                    QStringLiteral("欢迎使用 Quillcast"), text, QMessageBox::Ok, this);
+    // The width rule is for the text labels only: on the icon's label it made
+    // a 420-pixel column beside the text, which was left unpainted.
     box.setStyleSheet(QStringLiteral(
         "QMessageBox { background-color: #1e1e2e; }"
-        "QMessageBox QLabel { color: #cdd6f4; font-size: 13px; min-width: 420px; }"
+        "QMessageBox QLabel { color: #cdd6f4; font-size: 13px; }"
+        "QMessageBox QLabel#qt_msgbox_label, QMessageBox QLabel#qt_msgbox_informativelabel { min-width: 420px; }"
         "QMessageBox QPushButton { padding: 8px 24px; border-radius: 6px; font-weight: 600; }"));
     box.exec();
 

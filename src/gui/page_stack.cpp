@@ -10,9 +10,9 @@ PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) {
     connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
 }
 
-void PageStack::add_page(QWidget* page) {
+void PageStack::insert_page(int index, QWidget* page) {
     page->setGeometry(contentsRect());
-    addWidget(page);
+    insertWidget(index, page);
     if (page != currentWidget()) drop_polish_requests(page);
 }
 

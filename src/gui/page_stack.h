@@ -16,11 +16,11 @@ class PageStack : public QStackedWidget {
 public:
     explicit PageStack(QWidget* parent = nullptr);
 
-    // Adds a page at the end. The first page added is shown at once and lays
+    // Adds a page at `index`. The first page added is shown at once and lays
     // itself out, so every page first takes the stack's size. A page added
     // behind it is styled when it is first shown: Qt would otherwise style
-    // every widget of every page before the window first appears.
-    void add_page(QWidget* page);
+    // every widget of the page before the window next paints.
+    void insert_page(int index, QWidget* page);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

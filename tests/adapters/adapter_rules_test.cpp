@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "adapters/adapter_text.h"
 #include "adapters/bilibili_browser.h"
+#include "adapters/run_environment.h"
 #include "adapters/run_paths.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
@@ -196,26 +200,86 @@ TEST_F(ValidationTest, MessagesInOrder) {
     EXPECT_THROW(adapter.validate_task(task, false), ValidationError);
 }
 
-TEST_F(ValidationTest, OffWindowsWithoutTheSwitchTheRunOnlyAnswers) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows runs the browser";
-#else
-    const char* saved = std::getenv("PUBLISHER_BROWSER_ANY_OS");
-    std::string restore = saved ? saved : "";
-    unsetenv("PUBLISHER_BROWSER_ANY_OS");
+#ifndef _WIN32
+// Sets environment variables for one scope (nullptr unsets) and restores them.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+bool chrome_or_edge_installed() {
+    return fs::exists("/opt/google/chrome/chrome") || fs::exists("/opt/microsoft/msedge/msedge") ||
+           fs::exists("/Applications/Google Chrome.app") || fs::exists("/Applications/Microsoft Edge.app");
+}
+
+// Off Windows the adapters run where a browser is found; the switch forces
+// them to run without one.
+TEST(BrowserAdapterGate, OffWindowsABrowserOrTheSwitchLetsTheAdaptersRun) {
+    if (chrome_or_edge_installed()) GTEST_SKIP() << "Chrome or Edge is installed here";
+    const fs::path empty_bin = fs::temp_directory_path() / ("gate-bin-" + std::to_string(getpid()));
+    fs::create_directories(empty_bin);
+    const fs::path chromium = empty_bin / "chromium-stand-in";
+    std::ofstream(chromium).put('x');
+    struct Case {
+        const char* any_os;
+        std::string browser_path;
+        bool runs;
+    };
+    const Case cases[] = {
+        {nullptr, (empty_bin / "gone").string(), false},
+        {"0", (empty_bin / "gone").string(), false},
+        {"1", (empty_bin / "gone").string(), true},
+        {nullptr, chromium.string(), true},
+        {"1", chromium.string(), true},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment environment;
+        environment.set("PATH", empty_bin.c_str());
+        environment.set("PUBLISHER_BROWSER_ANY_OS", c.any_os);
+        environment.set("PUBLISHER_BROWSER_PATH", c.browser_path.c_str());
+        EXPECT_EQ(browser_adapters_can_run(), c.runs) << (c.any_os ? c.any_os : "unset") << " " << c.browser_path;
+        EXPECT_EQ(find_installed_browser().has_value(), c.browser_path == chromium.string());
+    }
+    fs::remove_all(empty_bin);
+}
+
+TEST_F(ValidationTest, OffWindowsWithoutABrowserTheRunSaysWhatToInstall) {
+    if (chrome_or_edge_installed()) GTEST_SKIP() << "Chrome or Edge is installed here";
+    ScopedEnvironment environment;
+    environment.set("PATH", (workspace_ / "no-browsers").c_str());
+    environment.set("PUBLISHER_BROWSER_PATH", (workspace_ / "no-browsers" / "chromium").c_str());
+    environment.set("PUBLISHER_BROWSER_ANY_OS", nullptr);
     BilibiliBrowserAdapter adapter;
     PublishResult result = adapter.run(make_task("bili-local"), false);
-    if (saved) setenv("PUBLISHER_BROWSER_ANY_OS", restore.c_str(), 1);
     EXPECT_EQ(result.status, TaskStatus::WAITING_USER);
     EXPECT_EQ(result.message,
-              "Bilibili browser adapter is Windows-local only. Run this task on the Windows publisher machine to open "
-              "the browser and save login state.");
+              "Bilibili browser adapter found no Chrome, Chromium or Edge on this computer. Install " +
+                  browser_install_hint() +
+                  ", or set PUBLISHER_BROWSER_PATH to a Chromium executable, then run this task again.");
+#ifdef __linux__
+    EXPECT_NE(result.message.find("sudo apt-get install chromium"), std::string::npos);
+#endif
+    EXPECT_EQ(result.message.find("Windows"), std::string::npos);
     EXPECT_TRUE(result.evidence_paths.empty());
     EXPECT_FALSE(fs::exists(workspace_ / "logs" / "bili-local.jsonl"));
     EXPECT_FALSE(fs::exists(workspace_ / "browser-profile"));
     EXPECT_TRUE(site_->events().empty());
-#endif
 }
+#endif
 
 TEST_F(ValidationTest, UploadAddressFromConfigurationElseDefault) {
     OpenBilibiliAdapter adapter;

@@ -22,11 +22,11 @@
 
 #include "gui/chinese_font.h"
 #include "gui/main_window.h"
-#include "gui/pages/platform_card.h"
-#include "gui/pages/history_page.h"
-#include "gui/pages/materials_page.h"
-#include "gui/pages/publish_page.h"
-#include "gui/pages/result_detail_dialog.h"
+#include "gui/pages/publish/platform_card.h"
+#include "gui/pages/history/history_page.h"
+#include "gui/pages/materials/materials_page.h"
+#include "gui/pages/publish/publish_page.h"
+#include "gui/pages/history/result_detail_dialog.h"
 #include "gui/theme.h"
 
 using namespace qc::gui;

@@ -1,18 +1,21 @@
 // The main window: pages and their order, navigation and checked states,
 // sizes, and the first-run welcome with its marker file.
 
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui/environment_check.h"
 #include "gui/main_window.h"
-#include "gui/pages/platform_card.h"
-#include "gui/pages/platform_card_grid.h"
-#include "gui/pages/publish_page.h"
+#include "gui/pages/publish/platform_card.h"
+#include "gui/pages/publish/platform_card_grid.h"
+#include "gui/pages/publish/publish_page.h"
 #include "gui/theme.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
@@ -242,6 +245,58 @@ private slots:
         QVERIFY(without.contains(QStringLiteral("\n\n快速上手")));
     }
 
+    // Off Windows any of Chrome, Chromium and Edge will do: the welcome names
+    // the one found and never asks for Edge; without one it names the packages.
+    void welcome_text_off_windows_names_the_browser_or_the_packages() {
+        const QString found = MainWindow::welcome_text_any_browser(QStringLiteral("Chromium（/usr/bin/chromium）"));
+        QVERIFY(found.contains(QStringLiteral("五大平台。\n\n发布将使用浏览器：Chromium（/usr/bin/chromium）\n\n快速上手")));
+        QVERIFY(!found.contains(QStringLiteral("Edge")));
+        QVERIFY(!found.contains(QStringLiteral("!!")));
+        const QString missing = MainWindow::welcome_text_any_browser(QString());
+        QVERIFY(missing.contains(QStringLiteral("五大平台。\n\n!! 缺少浏览器 !!\n发布功能需要 Chrome、Chromium 或 Edge 之一，请先安装：\n  ") +
+                                 browser_install_lines().join(QStringLiteral("\n  ")) + QStringLiteral("\n\n快速上手")));
+        QVERIFY(!missing.contains(QStringLiteral("Microsoft Edge 浏览器")));
+    }
+
+#ifndef _WIN32
+    // A Linux start with only Chromium (here a stand-in named by
+    // PUBLISHER_BROWSER_PATH, no other browser on PATH) is welcomed without a
+    // word about Edge; with no browser at all the box says what to install.
+    void first_start_off_windows_follows_the_browser_found() {
+        if (QFile::exists(QStringLiteral("/opt/google/chrome/chrome")) ||
+            QFile::exists(QStringLiteral("/opt/microsoft/msedge/msedge")))
+            QSKIP("Chrome or Edge is installed here");
+        {
+            QTemporaryDir bin;
+            const QByteArray saved_path = qgetenv("PATH");
+            qputenv("PATH", bin.path().toUtf8());
+            const QString chromium = bin.filePath(QStringLiteral("chromium"));
+            QFile stand_in(chromium);
+            QVERIFY(stand_in.open(QIODevice::WriteOnly));
+            stand_in.close();
+            const std::pair<QString, QMessageBox::Icon> cases[] = {{chromium, QMessageBox::Information},
+                                                                   {QString(), QMessageBox::Critical}};
+            for (const auto& [configured, icon] : cases) {
+                TestWorkspace workspace;
+                if (configured.isEmpty()) qunsetenv("PUBLISHER_BROWSER_PATH");
+                else qputenv("PUBLISHER_BROWSER_PATH", configured.toUtf8());
+                ModalCatcher catcher;
+                MainWindow window;
+                window._show_startup_messages();
+                QCOMPARE(catcher.boxes.size(), size_t(1));
+                QCOMPARE(catcher.boxes[0].icon, icon);
+                QVERIFY(!catcher.boxes[0].text.contains(QStringLiteral("Edge 浏览器")));
+                QCOMPARE(catcher.boxes[0].text.contains(QStringLiteral("Chromium（") + chromium + QStringLiteral("）")),
+                         !configured.isEmpty());
+                QCOMPARE(catcher.boxes[0].text.contains(QStringLiteral("sudo apt-get install chromium")),
+                         configured.isEmpty());
+            }
+            qunsetenv("PUBLISHER_BROWSER_PATH");
+            qputenv("PATH", saved_path);
+        }
+    }
+#endif
+
     void first_start_welcomes_once_after_the_window() {
         TestWorkspace workspace;
         QVERIFY(!std::filesystem::exists(MainWindow::welcome_marker_path()));
@@ -254,9 +309,18 @@ private slots:
         }
         const SeenBox& box = catcher.boxes[0];
         QCOMPARE(box.title, QStringLiteral("欢迎使用 Quillcast"));
+#ifdef _WIN32
         const bool edge = box.text == MainWindow::welcome_text(true);
         QCOMPARE(box.icon, edge ? QMessageBox::Information : QMessageBox::Critical);
         QVERIFY(edge || box.text == MainWindow::welcome_text(false));
+#else
+        const QString browser = browser_description(check_environment());
+        QCOMPARE(box.text, MainWindow::welcome_text_any_browser(browser));
+        QCOMPARE(box.icon, browser.isEmpty() ? QMessageBox::Critical : QMessageBox::Information);
+#endif
+        // The icon stands in a narrow column beside the text.
+        QVERIFY2(box.icon_width > 0 && box.icon_width <= 64, qPrintable(QString::number(box.icon_width)));
+        QVERIFY2(box.size.width() < 720, qPrintable(QString::number(box.size.width())));
         QVERIFY(std::filesystem::exists(MainWindow::welcome_marker_path()));
         QCOMPARE(std::filesystem::file_size(MainWindow::welcome_marker_path()), std::uintmax_t(0));
 

@@ -13,7 +13,9 @@ void ModalCatcher::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        const auto* icon_label = box->findChild<QWidget*>(QStringLiteral("qt_msgboxex_icon_label"));
+        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->size(),
+                         icon_label ? icon_label->width() : 0});
         QAbstractButton* chosen = box->button(button);
         if (!chosen) chosen = box->buttons().value(0);
         chosen->click();

@@ -13,6 +13,8 @@ struct SeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QSize size;            // the box as shown
+    int icon_width = 0;    // the column the icon stands in
 };
 
 class ModalCatcher : public QObject {

@@ -1,0 +1,155 @@
+#include "gui/pages/accounts/accounts_page.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "gui/desktop_paths.h"
+#include "gui/pages/accounts/account_card.h"
+
+namespace qc::gui {
+
+namespace {
+
+constexpr int FIRST_CHECK_DELAY_MS = 1000;
+constexpr int HINT_DELAY_MS = 3000;
+constexpr int CARDS_PER_ROW = 3;
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton* action_button(const QString& text, const QString& object_name, const QString& extra_style,
+                           QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(object_name);
+    button->setMinimumSize(80, 36);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("font-size: 13px; border-radius: 8px;") + extra_style);
+    return button;
+}
+
+bool starts_logged_out(const QString& status) { return status.startsWith(QStringLiteral("✗")); }
+
+}  // namespace
+
+AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent), data_root_(desktop_workspace_root()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 24, 32, 24);
+    layout->setSpacing(16);
+    layout->addWidget(styled_label(QStringLiteral("账号管理"),
+                                   QStringLiteral("font-size: 24px; font-weight: 700; color: #cdd6f4;"), this));
+    layout->addWidget(styled_label(QStringLiteral("管理你的平台账号，登录后即可一键发布"),
+                                   QStringLiteral("font-size: 13px; color: #9399c2; margin-bottom: 8px;"), this));
+    layout->addWidget(build_hint_frame());
+    layout->addLayout(build_action_row());
+    layout->addLayout(build_card_grid());
+    layout->addStretch(1);
+
+    QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &AccountsPage::_check_all);
+}
+
+QWidget* AccountsPage::build_hint_frame() {
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("loginHintFrame"));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#loginHintFrame { background-color: #2d2d41; border-radius: 8px; padding: 10px 16px; }"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(4);
+    layout->addWidget(styled_label(QStringLiteral("如何登录平台账号？"),
+                                   QStringLiteral("font-size: 13px; font-weight: 600; color: #89b4fa;"), frame));
+    const QStringList steps = {
+        QStringLiteral("1. 点击下方「逐个登录」按钮，程序会依次打开各平台网页"),
+        QStringLiteral("2. 在弹出的浏览器窗口中用手机扫码或输入账号密码登录"),
+        QStringLiteral("3. 登录成功后关闭浏览器，程序自动保存登录状态"),
+        QStringLiteral("4. 下次发布时无需重复登录，直接勾选平台即可"),
+    };
+    auto* text = styled_label(steps.join(QLatin1Char('\n')),
+                              QStringLiteral("font-size: 12px; color: #9399c2; line-height: 1.5;"), frame);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    return frame;
+}
+
+QLayout* AccountsPage::build_action_row() {
+    auto* row = new QHBoxLayout;
+    auto* check_all = action_button(QStringLiteral("全部检查"), QStringLiteral("secondaryButton"), {}, this);
+    auto* login_all =
+        action_button(QStringLiteral("逐个登录"), QStringLiteral("primaryButton"), QStringLiteral(" font-weight: 600;"), this);
+    connect(check_all, &QPushButton::clicked, this, &AccountsPage::_check_all);
+    connect(login_all, &QPushButton::clicked, this, &AccountsPage::_login_all);
+    row->addWidget(check_all);
+    row->addWidget(login_all);
+    row->addStretch(1);
+    status_hint = styled_label(QStringLiteral("首次使用请先登录各平台账号，登录状态会自动保持"),
+                               QStringLiteral("font-size: 11px; color: #585b70;"), this);
+    row->addWidget(status_hint);
+    return row;
+}
+
+QLayout* AccountsPage::build_card_grid() {
+    auto* grid = new QGridLayout;
+    grid->setSpacing(16);
+    int index = 0;
+    for (PublishPlatform platform : ALL_PLATFORMS) {
+        auto* card = new AccountCard(platform, data_root_, this);
+        cards[platform] = card;
+        grid->addWidget(card, index / CARDS_PER_ROW, index % CARDS_PER_ROW);
+        ++index;
+    }
+    return grid;
+}
+
+void AccountsPage::_check_all() {
+    for (auto& [platform, card] : cards) card->_do_check();
+    QTimer::singleShot(HINT_DELAY_MS, this, &AccountsPage::_update_status_hint);
+}
+
+void AccountsPage::_update_status_hint() {
+    const int total = static_cast<int>(cards.size());
+    int logged_in = 0;
+    for (const auto& [platform, card] : cards)
+        if (card->status_label->text().startsWith(QStringLiteral("✓"))) ++logged_in;
+    if (logged_in == total) {
+        status_hint->setText(QStringLiteral("全部 %1 个平台已登录，可以正常发布").arg(total));
+        status_hint->setStyleSheet(QStringLiteral("font-size: 11px; color: #a6e3a1;"));
+    } else {
+        status_hint->setText(
+            QStringLiteral("已登录 %1/%2 个平台，未登录平台发布时会自动打开登录页").arg(logged_in).arg(total));
+        status_hint->setStyleSheet(QStringLiteral("font-size: 11px; color: #f9e2af;"));
+    }
+}
+
+void AccountsPage::_login_all() {
+    QStringList names;
+    for (const auto& [platform, card] : cards) {
+        const QString status = card->status_label->text();
+        if (starts_logged_out(status) || status.contains(QStringLiteral("检查中")) ||
+            status.contains(QStringLiteral("过期")))
+            names << QString::fromStdString(display_name(platform));
+    }
+    if (names.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("全部已登录"), QStringLiteral("所有平台均已登录，无需重新登录。"));
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("逐个登录"),
+                             QStringLiteral("将打开以下平台的登录页面：\n\n  %1\n\n请在浏览器中完成登录后，系统会自动检测登录状态。")
+                                 .arg(names.join(QStringLiteral(", "))));
+    for (auto& [platform, card] : cards) {
+        const QString status = card->status_label->text();
+        if (starts_logged_out(status) || status.contains(QStringLiteral("未登录")) ||
+            status.contains(QStringLiteral("过期")))
+            card->_do_login();
+    }
+}
+
+}  // namespace qc::gui
