@@ -31,6 +31,19 @@ const std::vector<std::string> DIALOG_CLOSE_BUTTONS = {
     "[class*='dialog'] [class*='close']"};
 
 const char* const AI_DECLARATION_TEXT = "含AI生成内容";
+const char* const DECLARATION_LABEL_TEXT = "创作声明";
+
+// How long (nominal) the text strategy looks for any sign of a declaration,
+// its label or its option, before giving up: a page without one ends there
+// instead of waiting out the option click's whole time-out. A page that shows
+// either text keeps that full wait.
+constexpr int DECLARATION_PRESENCE_WAIT_MS = 3000;
+constexpr int DECLARATION_PRESENCE_POLL_MS = 250;
+
+bool declaration_shown(pagedriver::Page& page) {
+    return page.locator(std::string("text=") + DECLARATION_LABEL_TEXT).count() > 0 ||
+           page.locator(std::string("text=") + AI_DECLARATION_TEXT).count() > 0;
+}
 
 std::string strip_leading_hashes(const std::string& text) {
     size_t start = text.find_first_not_of('#');
@@ -351,17 +364,27 @@ void BilibiliBrowserAdapter::_fill_copyright_ai_declaration(Page& page, const fs
     } catch (const std::exception&) {
         _check_cancelled();
     }
+    Json failure_data = Json::object();
     try {
         page.evaluate(page_scripts::OPEN_DECLARATION_CONTROL);
         _pause(page, 500);
-        page.locator(std::string("text=") + AI_DECLARATION_TEXT).click();
-        _step_log(log_path, task, "copyright_fill_success", "ok", "",
-                  {{"value", AI_DECLARATION_TEXT}, {"method", "click_text"}});
-        return;
+        bool shown = declaration_shown(page);
+        for (int waited = 0; !shown && waited < DECLARATION_PRESENCE_WAIT_MS; waited += DECLARATION_PRESENCE_POLL_MS) {
+            _pause(page, DECLARATION_PRESENCE_POLL_MS);
+            shown = declaration_shown(page);
+        }
+        if (shown) {
+            page.locator(std::string("text=") + AI_DECLARATION_TEXT).click();
+            _step_log(log_path, task, "copyright_fill_success", "ok", "",
+                      {{"value", AI_DECLARATION_TEXT}, {"method", "click_text"}});
+            return;
+        }
+        failure_data["declaration_on_page"] = false;
     } catch (const std::exception&) {
         _check_cancelled();
     }
-    _step_log(log_path, task, "copyright_fill_failed", "ok", "Could not auto-select copyright, user must select manually");
+    _step_log(log_path, task, "copyright_fill_failed", "ok", "Could not auto-select copyright, user must select manually",
+              failure_data);
 }
 
 }  // namespace qc

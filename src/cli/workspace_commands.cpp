@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "core/local_config.h"
 #include "core/local_paths.h"
+#include "core/workspace_leftovers.h"
 #include "publishing/handoff_processor.h"
 
 namespace qc::cli {
@@ -12,6 +13,7 @@ namespace qc::cli {
 int handle_init(const CommandOptions& options) {
     LocalPaths paths = get_local_paths();
     paths.ensure();
+    remove_stale_leftovers(paths.root);
     std::filesystem::path config = save_config(LocalConfig(), paths);
     emit(OrderedJson{{"status", "ok"}, {"paths", paths.as_dict()}, {"config_path", path_text(config)}}, options.json);
     return EXIT_OK;

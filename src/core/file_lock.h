@@ -3,7 +3,9 @@
 // (flock on POSIX, LockFileEx on Windows): it is released when its holder
 // closes it or when the holding process ends in any way, so a killed process
 // never leaves a stale lock. The lock file stays in place; only the lock on it
-// comes and goes.
+// comes and goes, until a cleaning removes a lock file that nobody holds
+// (remove_if_unheld). A lock counts only while its name still leads to the
+// locked file, so such a removal never lets two holders in.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,11 @@ public:
     // Like try_acquire, but retries for up to `patience` while the lock is held.
     static std::optional<FileLock> acquire_within(const std::filesystem::path& lock_file,
                                                   std::chrono::milliseconds patience);
+
+    // Removes `lock_file` when no process holds its lock, taking the lock
+    // while it does so; false when it is held, missing or cannot be removed.
+    // May throw FileSystemError when the lock itself fails.
+    static bool remove_if_unheld(const std::filesystem::path& lock_file);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

@@ -7,17 +7,25 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -84,43 +92,108 @@ std::string sys_error_text() { return std::strerror(errno); }
 constexpr const char* TEMP_SUFFIX = ".tmp";
 constexpr std::size_t TEMP_TAG_LENGTH = 12;
 
-// A random tag per temporary file: process id and clock mixed into the seed,
-// so writers in other processes and threads never pick the same name twice.
+constexpr std::size_t PID_DIGITS = 6;  // base 36: up to 2,176,782,335
+constexpr char TAG_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::uint64_t current_pid() {
+#ifdef _WIN32
+    return static_cast<std::uint64_t>(GetCurrentProcessId());
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+// The writer's process id in PID_DIGITS base-36 digits; "zzzzzz" when it does
+// not fit (such a file is then only ever removed by age).
+std::string pid_digits(std::uint64_t pid) {
+    constexpr std::uint64_t limit = 2176782336ULL;  // 36^6
+    if (pid >= limit - 1) return std::string(PID_DIGITS, 'z');
+    std::string digits(PID_DIGITS, '0');
+    for (std::size_t i = PID_DIGITS; i-- > 0; pid /= 36) digits[i] = TAG_DIGITS[pid % 36];
+    return digits;
+}
+
+// A tag per temporary file: the writer's process id, so that a later writer
+// can tell a file whose writer has died, then random characters (process id
+// and clock mixed into the seed), so writers in other threads and processes
+// never pick the same name twice.
 std::string random_tag() {
     thread_local std::mt19937_64 engine = [] {
         std::random_device device;
-        std::seed_seq seed{static_cast<std::uint64_t>(device()), static_cast<std::uint64_t>(device()),
-#ifdef _WIN32
-                           static_cast<std::uint64_t>(_getpid()),
-#else
-                           static_cast<std::uint64_t>(::getpid()),
-#endif
+        std::seed_seq seed{static_cast<std::uint64_t>(device()), static_cast<std::uint64_t>(device()), current_pid(),
                            static_cast<std::uint64_t>(
                                std::chrono::steady_clock::now().time_since_epoch().count())};
         return std::mt19937_64(seed);
     }();
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::uniform_int_distribution<int> pick(0, 35);
-    std::string tag(TEMP_TAG_LENGTH, '0');
-    for (char& c : tag) c = digits[pick(engine)];
+    std::string tag = pid_digits(current_pid());
+    while (tag.size() < TEMP_TAG_LENGTH) tag.push_back(TAG_DIGITS[pick(engine)]);
     return tag;
 }
 
-// "<target name>.<tag>.tmp" is a temporary file of `target_name`.
-bool is_temp_of(const std::string& target_name, const std::string& name) {
-    std::size_t suffix = std::strlen(TEMP_SUFFIX);
-    if (name.size() != target_name.size() + 1 + TEMP_TAG_LENGTH + suffix) return false;
-    if (name.compare(0, target_name.size(), target_name) != 0 || name[target_name.size()] != '.') return false;
-    if (name.compare(name.size() - suffix, suffix, TEMP_SUFFIX) != 0) return false;
-    for (std::size_t i = target_name.size() + 1; i < name.size() - suffix; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+// The writer's process id from a tag; nothing when the tag carries none.
+std::optional<std::uint64_t> tag_pid(std::string_view tag) {
+    std::uint64_t pid = 0;
+    for (char c : tag.substr(0, PID_DIGITS)) {
+        const char* at = std::strchr(TAG_DIGITS, std::tolower(static_cast<unsigned char>(c)));
+        if (at == nullptr || *at == '\0') return std::nullopt;
+        pid = pid * 36 + static_cast<std::uint64_t>(at - TAG_DIGITS);
+    }
+    if (pid >= 2176782335ULL) return std::nullopt;
+    return pid;
+}
+
+// True when no process with this id runs. A process id that was taken again
+// by a new process counts as running: its file then waits for its age.
+bool process_gone(std::uint64_t pid) {
+#ifdef _WIN32
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+#else
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+bool is_temp_tag(std::string_view tag) {
+    if (tag.size() != TEMP_TAG_LENGTH) return false;
+    for (char c : tag)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
-// Removes temporary files of `target` that no live writer can own any more
-// (untouched for STALE_TEMP_AGE_MINUTES). A younger one may belong to a writer
-// in another process that is about to rename it, so it is left alone; readers
-// ignore it either way. Failures are ignored: this is housekeeping.
+// "<target name>.<tag>.tmp" is a temporary file of `target_name`, and so is
+// "<target name>.tmp", the one fixed name that earlier versions wrote.
+bool is_temp_of(const std::string& target_name, const std::string& name) {
+    std::string_view rest(name);
+    const std::string_view suffix(TEMP_SUFFIX);
+    if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix) return false;
+    rest.remove_suffix(suffix.size());
+    if (rest == target_name) return true;
+    return rest.size() == target_name.size() + 1 + TEMP_TAG_LENGTH && rest.substr(0, target_name.size()) == target_name &&
+           rest[target_name.size()] == '.' && is_temp_tag(rest.substr(target_name.size() + 1));
+}
+
+// The tag of a temporary file name ("<name>.<tag>.tmp"), empty when it has none.
+std::string_view temp_tag(std::string_view name) {
+    const std::string_view suffix(TEMP_SUFFIX);
+    if (name.size() <= suffix.size() + 1 + TEMP_TAG_LENGTH) return {};
+    name.remove_suffix(suffix.size());
+    std::string_view tag = name.substr(name.size() - TEMP_TAG_LENGTH);
+    if (name[name.size() - TEMP_TAG_LENGTH - 1] != '.' || !is_temp_tag(tag)) return {};
+    return tag;
+}
+
+// Removes temporary files of `target` that no live writer can own any more:
+// their writer's process has ended, or they were untouched for
+// STALE_TEMP_AGE_MINUTES (a writer renames its file milliseconds after its
+// last byte). A younger file of a running writer is about to be renamed, so
+// it is left alone; readers ignore it either way. Failures are ignored: this
+// is housekeeping.
 void remove_stale_temps(const fs::path& target) {
     const std::string target_name = path_text(target.filename());
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -129,8 +202,13 @@ void remove_stale_temps(const fs::path& target) {
     fs::directory_iterator entries(folder, ec);
     for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
         const fs::path& path = entries->path();
-        if (!is_temp_of(target_name, path_text(path.filename()))) continue;
+        const std::string name = path_text(path.filename());
+        if (!is_temp_of(target_name, name)) continue;
         std::error_code stat_ec;
+        if (temp_writer_gone(name)) {
+            fs::remove(path, stat_ec);
+            continue;
+        }
         auto written = fs::last_write_time(path, stat_ec);
         if (!stat_ec && written < cutoff) fs::remove(path, stat_ec);
     }
@@ -304,6 +382,24 @@ std::string compact_json_text(const Json& value, std::string_view comma, std::st
 }
 
 std::string one_line_json(const Json& value) { return compact_json_text(value, ", ", ": "); }
+
+bool temp_writer_gone(const std::string& name) {
+    const std::string_view tag = temp_tag(name);
+    if (tag.empty()) return false;
+    const std::optional<std::uint64_t> pid = tag_pid(tag);
+    return pid && process_gone(*pid);
+}
+
+bool is_record_temp_name(const std::string& name) {
+    constexpr std::string_view record_suffix = ".json";
+    std::string_view rest(name);
+    const std::string_view suffix(TEMP_SUFFIX);
+    if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix) return false;
+    rest.remove_suffix(suffix.size());
+    const std::size_t tag_start = rest.rfind('.');
+    if (tag_start != std::string_view::npos && is_temp_tag(rest.substr(tag_start + 1))) rest = rest.substr(0, tag_start);
+    return rest.size() > record_suffix.size() && rest.substr(rest.size() - record_suffix.size()) == record_suffix;
+}
 
 void write_file_atomic(const fs::path& target, const std::string& bytes) {
     std::error_code ec;

@@ -48,12 +48,25 @@ std::string one_line_json(const Json& value);
 std::string compact_json_text(const Json& value, std::string_view comma, std::string_view colon);
 
 // Writes `bytes` to a temporary file of this write alone beside the target
-// ("<target name>.<random>.tmp", created exclusively), syncs it and renames it
-// over `target`, so any number of concurrent writers leave one whole record.
-// Temporary files of the same target left by killed writers are removed once
-// they are older than STALE_TEMP_AGE. Parent folders are created.
+// ("<target name>.<tag>.tmp", created exclusively; the tag is the writer's
+// process id and random characters), syncs it and renames it over `target`,
+// so any number of concurrent writers leave one whole record.
+// Temporary files of the same target left by killed writers are removed
+// first: at once when their writer's process has ended, else (also the fixed
+// "<target name>.tmp" of earlier versions) once older than
+// STALE_TEMP_AGE_MINUTES. Parent folders are created.
 // FileSystemError on failure (the target is then unchanged).
 void write_file_atomic(const std::filesystem::path& target, const std::string& bytes);
+
+// True when `name` is a temporary file of a record write whose writing process
+// has ended: the file's tag carries the writer's process id. Such a file can
+// never be renamed any more. (A process id taken again by a new process counts
+// as running.)
+bool temp_writer_gone(const std::string& name);
+
+// True for the name of a temporary file of a JSON record write:
+// "<name>.json.<tag>.tmp", or "<name>.json.tmp" as earlier versions wrote it.
+bool is_record_temp_name(const std::string& name);
 
 // Age after which a temporary file can belong to no live writer: a writer
 // renames its file milliseconds after its last byte.

@@ -19,8 +19,16 @@ const QRegularExpression& season_heading() {
     return pattern;
 }
 
+// "第 N 集" opens an episode block only where it starts a line, after white
+// space and heading marks such as "#", "【" or "*": a title or description
+// that mentions another episode ("接上回第5集的内容") stays one line of its
+// block. A line starts at the text's start or after any Unicode line break.
 const QRegularExpression& episode_marker() {
-    static const QRegularExpression pattern(QStringLiteral("第\\s*(\\d+)\\s*集"), kUnicode);
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\A|(?<=[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]))"
+                       "[\\s\\x{FEFF}#＃【〖〔\\[（(「『*＊>•·●◆■▶=\\-—]*"
+                       "第\\s*(\\d+)\\s*集"),
+        kUnicode);
     return pattern;
 }
 

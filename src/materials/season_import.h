@@ -1,7 +1,8 @@
 #pragma once
 // A whole season pasted as formatted text: an optional "第…季" heading and
-// one block per episode, each opened by a "第 N 集" marker and holding the
-// labelled lines 标题, 简介 and 话题.
+// one block per episode, each opened by a "第 N 集" marker at the start of a
+// line (after white space and heading marks such as "#", "【", "*") and
+// holding the labelled lines 标题, 简介 and 话题.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,92 @@
 #include "pagedriver/connection.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string_view>
 
 #include "pagedriver/errors.h"
 
 namespace pagedriver {
+
+namespace {
+
+// Oversized messages are scanned only this far for the id of the command they
+// answer (the browser writes "id" first).
+constexpr std::size_t kHeadBytes = 4096;
+
+// What one pass over a message tells without parsing it: how deep its arrays
+// and objects nest, and the integer "id" of its top-level object if it has
+// one. No recursion, so any nesting can be measured safely.
+struct MessageShape {
+    int depth = 0;
+    std::optional<int> id;
+};
+
+std::optional<int> integer_at(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + at) return std::nullopt;
+    return value;
+}
+
+MessageShape shape_of(std::string_view text) {
+    MessageShape shape;
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    bool top_is_object = false;
+    bool name_expected = false;  // the next string at depth 1 names a member
+    bool in_name = false;
+    bool id_value_next = false;
+    std::size_t name_start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+                if (in_name) id_value_next = !shape.id && text.substr(name_start, i - name_start) == "id";
+                in_name = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            in_name = depth == 1 && top_is_object && name_expected;
+            name_start = i + 1;
+            name_expected = false;
+            break;
+        case '{':
+        case '[':
+            if (depth == 0) top_is_object = c == '{';
+            if (++depth == 1) name_expected = top_is_object;
+            shape.depth = std::max(shape.depth, depth);
+            break;
+        case '}':
+        case ']':
+            --depth;
+            break;
+        case ',':
+            if (depth == 1) name_expected = top_is_object;
+            break;
+        case ':':
+            if (depth == 1 && id_value_next) shape.id = integer_at(text, i + 1);
+            id_value_next = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return shape;
+}
+
+}  // namespace
 
 struct Connection::Pending {
     bool done = false;
@@ -14,7 +95,9 @@ struct Connection::Pending {
     std::string error;
 };
 
-Connection::Connection(std::unique_ptr<MessageTransport> transport) : transport_(std::move(transport)) {
+Connection::Connection(std::unique_ptr<MessageTransport> transport, MessageLimits limits)
+    : transport_(std::move(transport)), limits_(limits) {
+    transport_->limit_message_size(limits_.max_bytes);
     transport_->start([this](std::string text) { on_message(text); },
                       [this](std::string reason) { on_transport_closed(reason); });
 }
@@ -109,6 +192,16 @@ void Connection::set_close_handler(std::function<void()> handler) {
 }
 
 void Connection::on_message(const std::string& text) {
+    if (text.size() > limits_.max_bytes) {
+        refuse(shape_of(std::string_view(text).substr(0, kHeadBytes)).id,
+               "longer than " + std::to_string(limits_.max_bytes) + " bytes");
+        return;
+    }
+    const MessageShape shape = shape_of(text);
+    if (shape.depth > limits_.max_depth) {
+        refuse(shape.id, "nested deeper than " + std::to_string(limits_.max_depth) + " levels");
+        return;
+    }
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return;
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
@@ -139,6 +232,27 @@ void Connection::on_message(const std::string& text) {
         handler = found->second;
     }
     (*handler)(method, message.value("params", Json::object()));
+}
+
+// A refused reply fails its command; a refused event is only counted, since
+// nobody waits for it.
+void Connection::refuse(std::optional<int> id, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    ++refused_;
+    if (!id) return;
+    auto found = pending_.find(*id);
+    if (found == pending_.end()) return;
+    Pending& pending = *found->second;
+    pending.done = true;
+    pending.failed = true;
+    pending.error = "the browser's reply was refused because it is " + reason +
+                    " (the DevTools client's limit for what a page sends)";
+    changed_.notify_all();
+}
+
+int Connection::refused_messages() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
 }
 
 void Connection::on_transport_closed(const std::string& reason) {

@@ -1,8 +1,12 @@
 #pragma once
 // The DevTools protocol client: numbered commands with blocking replies and
-// events routed to handlers by session id.
+// events routed to handlers by session id. What the browser relays for a page
+// (console arguments, evaluation results, event payloads) is outside input,
+// so every incoming message is bounded in size and nesting before it is
+// parsed; one past the bounds is refused alone and the connection goes on.
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +20,15 @@
 
 namespace pagedriver {
 
+// Bounds of one incoming message. The defaults leave room for the largest
+// messages a run needs (viewport screenshots of a few megabytes; the browser
+// itself nests no deeper than about 300 levels) and keep every later walk of a
+// parsed value (copies, dumps) far from the end of the stack of any thread.
+struct MessageLimits {
+    std::size_t max_bytes = 32 * 1024 * 1024;
+    int max_depth = 256;
+};
+
 class Connection {
 public:
     using Json = nlohmann::json;
@@ -23,7 +36,10 @@ public:
     // send() (it would wait for itself); post() is fine.
     using EventHandler = std::function<void(const std::string& method, const Json& params)>;
 
-    explicit Connection(std::unique_ptr<MessageTransport> transport);
+    // A message longer than limits.max_bytes or nested deeper than
+    // limits.max_depth is not parsed: the command it answers fails with a
+    // ProtocolError that says so; an event is dropped (and counted).
+    explicit Connection(std::unique_ptr<MessageTransport> transport, MessageLimits limits = {});
     ~Connection();
 
     // Sends a command and waits for its reply. session empty addresses the
@@ -59,6 +75,9 @@ public:
     // Throws BrowserClosedError when closed.
     void check_open() const;
 
+    // Number of incoming messages refused for their size or nesting.
+    int refused_messages() const;
+
     // Shuts the transport down (joins its reader thread).
     void shutdown_transport();
 
@@ -68,16 +87,19 @@ private:
     std::optional<Json> wait_for_reply(int id, const std::shared_ptr<Pending>& pending, const std::string& method,
                                        int timeout_ms, const std::function<bool()>& abandon);
     void on_message(const std::string& text);
+    void refuse(std::optional<int> id, const std::string& reason);
     void on_transport_closed(const std::string& reason);
     void write(int id, const std::string& method, const Json& params, const std::string& session);
 
     std::unique_ptr<MessageTransport> transport_;
+    const MessageLimits limits_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int last_id_ = 0;
     std::map<int, std::shared_ptr<Pending>> pending_;
     std::map<std::string, std::shared_ptr<EventHandler>> handlers_;
     std::function<void()> close_handler_;
+    int refused_ = 0;
     bool closed_ = false;
     std::string close_reason_;
 };

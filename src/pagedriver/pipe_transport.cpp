@@ -1,5 +1,7 @@
 #include "pagedriver/pipe_transport.h"
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -74,6 +76,14 @@ void PipeTransport::close() {
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
 }
 
+// Keeps at most max_message_bytes_ + 1 bytes of a message: enough for the
+// receiver to see that it is too long, without holding all of it.
+void PipeTransport::append_bounded(std::string& message, const char* data, size_t size) const {
+    const size_t keep = max_message_bytes_ == static_cast<size_t>(-1) ? max_message_bytes_ : max_message_bytes_ + 1;
+    if (message.size() >= keep) return;
+    message.append(data, std::min(size, keep - message.size()));
+}
+
 void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) {
     std::string pending;
     char buffer[65536];
@@ -93,12 +103,12 @@ void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) 
         size_t start = 0;
         for (ssize_t i = 0; i < got; ++i) {
             if (buffer[i] != '\0') continue;
-            pending.append(buffer + start, static_cast<size_t>(i) - start);
+            append_bounded(pending, buffer + start, static_cast<size_t>(i) - start);
             on_message(std::move(pending));
             pending.clear();
             start = static_cast<size_t>(i) + 1;
         }
-        pending.append(buffer + start, static_cast<size_t>(got) - start);
+        append_bounded(pending, buffer + start, static_cast<size_t>(got) - start);
     }
     on_close(reason);
 }

@@ -201,6 +201,26 @@ TEST_F(BilibiliSiteTest, MissingTagInputOnlyWarns) {
     EXPECT_EQ(submissions[0]["tags"], Json::array());
 }
 
+// A form without any declaration is told apart by its missing label and
+// option, so the text strategy gives up at once instead of waiting out its
+// click time-out; the run goes on and publishes.
+TEST_F(BilibiliSiteTest, MissingDeclarationIsReportedWithoutTheClickWait) {
+    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"declaration", false}});
+    PublishTask task = make_task("bili-nodecl");
+    PublishResult result = run_bilibili_adapter(task);
+
+    EXPECT_EQ(result.status, TaskStatus::PUBLISHED) << result.message << " " << result.error.value_or("");
+    auto records = read_records(default_log("bili-nodecl"));
+    Json failed = first_event(records, "copyright_fill_failed");
+    EXPECT_EQ(failed["status"], "ok");
+    EXPECT_EQ(failed["message"], "Could not auto-select copyright, user must select manually");
+    EXPECT_EQ(failed["declaration_on_page"], false);
+    for (const auto& record : records) EXPECT_NE(record["event"], "copyright_fill_success");
+    auto submissions = site_->records("submission");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_TRUE(submissions[0]["declaration"].is_null());
+}
+
 TEST_F(BilibiliSiteTest, BrowserKilledMidRunEndsFailed) {
     site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"upload_ms", 200}});
     const fs::path profile = workspace_ / "browser-profile" / "bilibili";

@@ -1,6 +1,7 @@
 // init, validate-json and the materials commands, run through the real executable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,37 @@ TEST_F(MaterialsCommands, InitPrintsTheTenPathsAndResetsTheConfig) {
     EXPECT_EQ(again["paths"]["handoff_outgoing"], ws_.path("handoff/outgoing").string());
     EXPECT_EQ(ws_.read("config/config.json"), defaults);
     EXPECT_EQ(Json::parse(defaults)["default_video_dir"], "D:\\videos");
+}
+
+// What killed commands left is cleared by init once stale (held locks are
+// covered by the core tests, with a live holder).
+TEST_F(MaterialsCommands, InitRemovesStaleTemporariesAndFreeOldLockFiles) {
+    ASSERT_EQ(run({"init"}).exit_code, 0);
+    const auto hour_and_more = fs::file_time_type::clock::now() - std::chrono::minutes(61);
+    for (const char* leftover : {"tasks/t1.json.tmp", "results/t1.result.json.zzzzzza1b2c3.tmp", "tasks/t1.json.lock"}) {
+        ws_.write(leftover, "");
+        fs::last_write_time(ws_.path(leftover), hour_and_more);
+    }
+    ws_.write("tasks/t2.json.zzzzzza1b2c3.tmp", "");  // young, its writer unknown: kept
+    ws_.write("tasks/t2.json.lock", "");              // young: kept
+
+    ASSERT_EQ(run({"init"}).exit_code, 0);
+    EXPECT_FALSE(fs::exists(ws_.path("tasks/t1.json.tmp")));
+    EXPECT_FALSE(fs::exists(ws_.path("results/t1.result.json.zzzzzza1b2c3.tmp")));
+    EXPECT_FALSE(fs::exists(ws_.path("tasks/t1.json.lock")));
+    EXPECT_TRUE(fs::exists(ws_.path("tasks/t2.json.zzzzzza1b2c3.tmp")));
+    EXPECT_TRUE(fs::exists(ws_.path("tasks/t2.json.lock")));
+}
+
+// A description that mentions another episode is part of its episode: the
+// whole text imports, one file per marker line.
+TEST_F(MaterialsCommands, ImportKeepsAMentionOfAnotherEpisodeInItsDescription) {
+    ws_.write("season.txt", "第一季\n" + episode_text(2, "发芽") +
+                                "第3集\n标题：浇水\n简介：接上回第5集的内容，继续浇水\n话题：" + FIVE_TAGS + "\n");
+    Json payload = ok({"import-materials", "--materials-dir", materials(), "--text-file", ws_.path("season.txt").string()});
+    ASSERT_EQ(payload["total"], 2) << payload.dump();
+    EXPECT_EQ(Json::parse(ws_.read("materials/1.3.json"))["description"], "接上回第5集的内容，继续浇水");
+    EXPECT_FALSE(fs::exists(ws_.path("materials/1.5.json")));
 }
 
 TEST_F(MaterialsCommands, ValidateJsonChecksWithoutStoring) {

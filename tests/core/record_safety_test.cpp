@@ -3,6 +3,7 @@
 // temporary files, whole log lines and the operating-system file lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -135,6 +136,47 @@ TEST(AtomicWriter, NextWriteRemovesOnlyStaleTemporariesOfTheSameRecord) {
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"t.json", "t.json.notours.tmp", "t.json.zzzzzzzzzzzz.tmp",
                                                           "u.json.a1b2c3d4e5f6.tmp"}));
 }
+
+#ifndef _WIN32
+// A temporary name as the writer of process `pid` makes it.
+std::string temp_name_of(const std::string& target, pid_t pid) {
+    std::string digits(6, '0');
+    for (int i = 5; i >= 0; --i, pid /= 36)
+        digits[static_cast<size_t>(i)] = "0123456789abcdefghijklmnopqrstuvwxyz"[pid % 36];
+    return target + "." + digits + "k3q9xz.tmp";
+}
+
+pid_t ended_process() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(AtomicWriter, TemporaryOfAWriterThatDiedGoesAtOnceOthersByAge) {
+    QTemporaryDir dir;
+    fs::path folder = temp_root(dir);
+    auto leave = [&](const std::string& name, std::chrono::minutes age) {
+        std::ofstream(folder / name) << "half a rec";
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
+    };
+    const std::string dead = temp_name_of("t.json", ended_process());
+    const std::string alive = temp_name_of("t.json", getpid());
+    leave(dead, std::chrono::minutes(0));
+    leave(alive, std::chrono::minutes(0));                              // a write of this very process
+    leave("t.json.tmp", std::chrono::minutes(STALE_TEMP_AGE_MINUTES + 1));  // earlier versions' fixed name
+    const std::string other = temp_name_of("u.json", ended_process());
+    leave(other, std::chrono::minutes(0));  // another record's
+
+    EXPECT_TRUE(temp_writer_gone(dead));
+    EXPECT_FALSE(temp_writer_gone(alive));
+    EXPECT_FALSE(temp_writer_gone("t.json.tmp"));
+    write_file_atomic(folder / "t.json", "{}");
+    std::vector<std::string> expected = {"t.json", alive, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder), expected);
+}
+#endif
 
 TEST(FileLockTest, HeldLockIsRefusedUntilReleased) {
     QTemporaryDir dir;

@@ -11,9 +11,11 @@ using Tags = std::vector<std::string>;
 
 namespace {
 
-std::string block(const std::string& marker, const std::string& title) {
-    return marker + "\n标题：" + title + "\n简介：" + title + "的简介\n话题：#a #b #c #d #e\n\n";
+std::string labels(const std::string& title) {
+    return "标题：" + title + "\n简介：" + title + "的简介\n话题：#a #b #c #d #e\n\n";
 }
+
+std::string block(const std::string& marker, const std::string& title) { return marker + "\n" + labels(title); }
 
 const std::string kSeasonText = "番茄种植 第二季 1-10 集\n\n" + block("第 1 集", "一") + block("第2集", "二") + block("第03集", "三");
 
@@ -55,14 +57,60 @@ TEST(SeasonImport, UnicodeTextFromChatApps) {
     EXPECT_EQ(episodes[0].tags, (Tags{"番茄", "种植", "实验", "基地", "vlog"}));
 }
 
-TEST(SeasonImport, MarkerInsideADescriptionStartsANewBlock) {
-    const std::string text = "第一季\n第1集\n标题：一\n简介：前情，见第5集的内容\n话题：a b c d e\n";
-    auto episodes = qm::parse_season_episodes(text);
-    ASSERT_EQ(episodes.size(), 2u);
-    EXPECT_EQ(episodes[0].description, "前情，见");
-    EXPECT_TRUE(episodes[0].tags.empty());
-    EXPECT_EQ(episodes[1].video_id, "1.5");
-    EXPECT_EQ(episodes[1].tags, (Tags{"a", "b", "c", "d", "e"}));
+struct SeasonTextCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> video_ids;
+    std::vector<std::string> titles;
+    std::vector<std::string> descriptions;
+};
+
+// Every well-formed way of writing a season: each text must give exactly these
+// episodes, all with their five tags.
+const std::vector<SeasonTextCase>& season_text_cases() {
+    static const std::vector<SeasonTextCase> cases = {
+        {"markers with and without blanks", "第一季\n" + block("第 1 集", "一") + block("第2集", "二") + block("第  3  集", "三"),
+         {"1.1", "1.2", "1.3"}, {"一", "二", "三"}, {"一的简介", "二的简介", "三的简介"}},
+        {"leading zeros", "第一季\n" + block("第01集", "一") + block("第010集", "十"), {"1.1", "1.10"}, {"一", "十"},
+         {"一的简介", "十的简介"}},
+        {"heading lines", "# 番茄种植 第二季（1-10 集）\n\n" + block("## 第1集", "一") + block("【第2集】", "二") +
+                              block("**第3集**", "三") + block("  \u3000第4集：收获", "四"),
+         {"2.1", "2.2", "2.3", "2.4"}, {"一", "二", "三", "四"}, {"一的简介", "二的简介", "三的简介", "四的简介"}},
+        {"a description that mentions another episode",
+         "第一季\n第3集\n标题：三\n简介：接上回第5集的内容，继续浇水\n话题：#a #b #c #d #e\n" + block("第4集", "四"),
+         {"1.3", "1.4"}, {"三", "四"}, {"接上回第5集的内容，继续浇水", "四的简介"}},
+        {"a title that mentions episodes", "第一季\n第1集\n标题：第1集到第 2 集的回顾\n简介：d\n话题：a b c d e\n", {"1.1"},
+         {"第1集到第 2 集的回顾"}, {"d"}},
+        {"Windows and Unicode line breaks", "第一季\r\n第1集\r\n标题：一\r\n简介：d\r\n话题：a b c d e\r\n第2集\u2028标题：二\u2028"
+                                              "简介：d\u2028话题：a b c d e",
+         {"1.1", "1.2"}, {"一", "二"}, {"d", "d"}},
+    };
+    return cases;
+}
+
+TEST(SeasonImport, MarkersCountOnlyAtTheStartOfALine) {
+    for (const SeasonTextCase& c : season_text_cases()) {
+        SCOPED_TRACE(c.name);
+        auto episodes = qm::parse_season_episodes(c.text);
+        ASSERT_EQ(episodes.size(), c.video_ids.size());
+        for (size_t i = 0; i < episodes.size(); ++i) {
+            EXPECT_EQ(episodes[i].video_id, c.video_ids[i]);
+            EXPECT_EQ(episodes[i].title, c.titles[i]);
+            EXPECT_EQ(episodes[i].description, c.descriptions[i]);
+            EXPECT_EQ(episodes[i].tags.size(), 5u);
+        }
+    }
+}
+
+TEST(SeasonImport, EpisodeWhoseDescriptionMentionsAnotherEpisodeImportsWhole) {
+    ScratchFolder scratch;
+    const std::string text =
+        "第一季\n" + block("第2集", "二") + "第3集\n标题：三\n简介：接上回第5集的内容，继续浇水\n话题：#a #b #c #d #e\n";
+    auto outcomes = qm::import_season_episodes(scratch.path(), text);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1]["video_id"], "1.3");
+    EXPECT_NE(read_text(scratch.path() / "1.3.json").find("接上回第5集的内容，继续浇水"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "1.5.json"));
 }
 
 TEST(SeasonImport, RepeatedMarkersGiveTwoRecordsAndMissingLabelsAreEmpty) {

@@ -9,6 +9,7 @@ function wireUploadForm(root) {
 
   sim.scenario.then((scenario) => {
     if (scenario.tag_input === false) $('#tag-row')?.remove();
+    if (scenario.declaration === false) $('.declaration')?.remove();
   });
 
   // Upload: the progress runs for scenario.upload_ms, then the form opens,

@@ -231,14 +231,18 @@ void SettingsPage::_clean_logs() {
     if (answer != QMessageBox::Yes) return;
 
     CleanOutcome outcome;
+    int leftovers = 0;
     {
         BusyCursor busy;
         outcome = clean_files_older_than(folders, std::filesystem::file_time_type::clock::now() - LOG_KEEP_AGE);
+        leftovers = remove_leftovers(_get_data_root());
     }
     QMessageBox::information(this, QStringLiteral("清理完成"),
                              QStringLiteral("已删除 %1 个日志文件\n释放 %2 MB 空间")
-                                 .arg(outcome.removed)
-                                 .arg(megabytes(outcome.freed)));
+                                     .arg(outcome.removed)
+                                     .arg(megabytes(outcome.freed)) +
+                                 (leftovers > 0 ? QStringLiteral("\n另删除 %1 个残留的临时文件和锁文件").arg(leftovers)
+                                                : QString()));
     _calc_disk_usage();
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/local_paths.h"
+#include "core/workspace_leftovers.h"
+
 namespace qc::gui {
 
 namespace {
@@ -73,6 +76,18 @@ int delete_files_below(const std::vector<std::filesystem::path>& folders) {
         if (std::filesystem::remove(file, error) && !error) ++deleted;
     }
     return deleted;
+}
+
+int remove_leftovers(const std::filesystem::path& data_root) {
+    LeftoverSweep sweep = remove_stale_leftovers(data_root);
+    const std::filesystem::path workspace = get_local_paths().root;
+    std::error_code error;
+    if (!std::filesystem::equivalent(workspace, data_root, error)) {
+        const LeftoverSweep more = remove_stale_leftovers(workspace);
+        sweep.temp_files += more.temp_files;
+        sweep.lock_files += more.lock_files;
+    }
+    return sweep.temp_files + sweep.lock_files;
 }
 
 }  // namespace qc::gui

@@ -38,4 +38,9 @@ std::optional<FileTally> tally_files(const std::vector<std::filesystem::path>& f
 // were deleted; a file that cannot be deleted is passed over.
 int delete_files_below(const std::vector<std::filesystem::path>& folders);
 
+// Removes the stale temporary and unheld lock files that killed processes left
+// below the desktop's data root and the workspace root (when they differ);
+// returns how many were removed.
+int remove_leftovers(const std::filesystem::path& data_root);
+
 }  // namespace qc::gui

@@ -377,6 +377,23 @@ private slots:
         QVERIFY(!fs::exists(materials / "2.3.json"));
     }
 
+    // The dialog splits as the command line does: only a marker that starts a
+    // line opens an episode, so a description that mentions another episode
+    // imports whole.
+    void season_text_splits_only_at_markers_that_start_a_line() {
+        TestWorkspace workspace;
+        const fs::path materials = workspace.root() / "materials";
+        ImportDialog dialog(materials);
+        dialog.season_text()->setPlainText(QString::fromStdString(
+            "第一季\n" + season_block(2, "二") +
+            "## 第3集\n标题：三\n简介：接上回第5集的内容，继续浇水\n话题：#a #b #c #d #e\n"));
+        dialog._do_import();
+        QTRY_VERIFY(!dialog.is_importing());
+        QCOMPARE(dialog.result_label()->text(), QStringLiteral("成功导入 2 条素材\n  1.2: 二\n  1.3: 三"));
+        QCOMPARE(qc::read_json_file(materials / "1.3.json")["description"], qc::Json("接上回第5集的内容，继续浇水"));
+        QVERIFY(!fs::exists(materials / "1.5.json"));
+    }
+
     void json_files_import_counts_skipped_files() {
         TestWorkspace workspace;
         const fs::path incoming = workspace.root() / "incoming";

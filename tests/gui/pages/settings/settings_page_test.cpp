@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
+#include <optional>
 
+#include "core/file_lock.h"
 #include "gui/pages/settings/disk_usage.h"
 #include "gui/pages/settings/settings_page.h"
 #include "gui/pages/settings/system_info.h"
@@ -130,6 +132,30 @@ private slots:
         QVERIFY(fs::is_directory(workspace.root() / "platforms/douyin/logs/run"));
         wait_sizes(page);
         QCOMPARE(page.size_label(QStringLiteral("logs"))->text(), QStringLiteral("1000 B"));
+    }
+
+    // The same cleaning clears what killed commands left: stale temporary
+    // record files and hour-old lock files that nobody holds.
+    void cleaning_logs_also_removes_stale_leftovers_but_no_held_lock() {
+        TestWorkspace workspace;
+        age_file(workspace.make_file("platforms/bilibili/logs/old.jsonl", 10), std::chrono::hours(24 * 8));
+        const fs::path temp = workspace.make_file("tasks/t.json.tmp", 10);
+        const fs::path free_lock = workspace.make_file("tasks/t.json.lock", 0);
+        const fs::path held_lock = workspace.make_file("platforms/bilibili/tasks/queue.lock", 0);
+        std::optional<qc::FileLock> held = qc::FileLock::try_acquire(held_lock);
+        QVERIFY(held.has_value());
+        for (const fs::path& file : {temp, free_lock, held_lock}) age_file(file, std::chrono::hours(2));
+        SettingsPage page;
+        wait_sizes(page);
+        ModalCatcher catcher(QMessageBox::Yes);
+        page._clean_logs();
+        QCOMPARE(catcher.boxes.size(), size_t(2));
+        QCOMPARE(catcher.boxes[1].text,
+                 QStringLiteral("已删除 1 个日志文件\n释放 0.0 MB 空间\n另删除 2 个残留的临时文件和锁文件"));
+        QVERIFY(!fs::exists(temp));
+        QVERIFY(!fs::exists(free_lock));
+        QVERIFY(fs::exists(held_lock));
+        wait_sizes(page);
     }
 
     void cleaning_logs_asks_first_and_needs_log_folders() {
