@@ -362,8 +362,10 @@ TaskStatus BilibiliBrowserAdapter::_prompt_manual_outcome(const fs::path& log_pa
                     _check_cancelled();
                     continue;
                 }
+                // As in verification: only a text that was not on the page
+                // at the click.
                 for (const auto& text : AUTO_DETECT_SUCCESS_TEXTS) {
-                    if (!contains(body, text)) continue;
+                    if (occurrences(body, text) <= occurrences(text_before_publish_, text)) continue;
                     _step_log(log_path, task, "auto_publish_detected", "ok", "", {{"url", url}});
                     _say("Auto-detected: publish succeeded!");
                     return TaskStatus::PUBLISHED;
