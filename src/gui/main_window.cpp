@@ -12,6 +12,7 @@
 
 #include "core/local_paths.h"
 #include "gui/browser_locations.h"
+#include "gui/desktop_paths.h"
 #include "gui/page_stack.h"
 #include "gui/pages/accounts_page.h"
 #include "gui/pages/help_page.h"
@@ -168,10 +169,11 @@ std::filesystem::path MainWindow::welcome_marker_path() { return home_dir() / ".
 
 bool MainWindow::_check_edge_browser() const { return any_file_exists(edge_system_paths()); }
 
-QString MainWindow::welcome_text(bool edge_found) {
+QString MainWindow::welcome_text(bool edge_found, const QString& data_root_notice) {
     QStringList lines = {QStringLiteral("欢迎使用 Quillcast！"), QString(),
                          QStringLiteral("这是一款本地化的多平台视频一键发布工具，"),
                          QStringLiteral("支持 B站 / 抖音 / 快手 / 小红书 / 视频号 五大平台。"), QString()};
+    if (!data_root_notice.isEmpty()) lines << data_root_notice << QString();
     if (!edge_found)
         lines << QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!") << QStringLiteral("发布功能依赖 Edge，请先安装：")
               << QString::fromUtf8(EDGE_DOWNLOAD_URL) << QString();
@@ -189,7 +191,8 @@ void MainWindow::_show_startup_messages() {
 
     const bool edge_found = _check_edge_browser();
     QMessageBox box(edge_found ? QMessageBox::Information : QMessageBox::Critical,
-                    QStringLiteral("欢迎使用 Quillcast"), welcome_text(edge_found), QMessageBox::Ok, this);
+                    QStringLiteral("欢迎使用 Quillcast"), welcome_text(edge_found, data_root_fallback_notice()),
+                    QMessageBox::Ok, this);
     box.setStyleSheet(QStringLiteral(
         "QMessageBox { background-color: #1e1e2e; }"
         "QMessageBox QLabel { color: #cdd6f4; font-size: 13px; min-width: 420px; }"

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "gui/desktop_paths.h"
 #include "gui/main_window.h"
 #include "gui/pages/platform_card.h"
 #include "gui/pages/platform_card_grid.h"
@@ -254,9 +255,10 @@ private slots:
         }
         const SeenBox& box = catcher.boxes[0];
         QCOMPARE(box.title, QStringLiteral("欢迎使用 Quillcast"));
-        const bool edge = box.text == MainWindow::welcome_text(true);
+        const QString notice = data_root_fallback_notice();
+        const bool edge = box.text == MainWindow::welcome_text(true, notice);
         QCOMPARE(box.icon, edge ? QMessageBox::Information : QMessageBox::Critical);
-        QVERIFY(edge || box.text == MainWindow::welcome_text(false));
+        QVERIFY(edge || box.text == MainWindow::welcome_text(false, notice));
         QVERIFY(std::filesystem::exists(MainWindow::welcome_marker_path()));
         QCOMPARE(std::filesystem::file_size(MainWindow::welcome_marker_path()), std::uintmax_t(0));
 
