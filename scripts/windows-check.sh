@@ -168,10 +168,67 @@ run_tests() {
      ctest --output-on-failure -j "$JOBS" --timeout 300)
 }
 
+# The DLLs a Windows program or DLL imports, by name.
+imported_dlls() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+
+# Copies into folder every DLL that file needs from Qt or MinGW, recursively;
+# system DLLs (kernel32, user32, ...) are found in neither and stay out.
+copy_dependencies() {
+  local file=$1 folder=$2 dll dir
+  for dll in $(imported_dlls "$file"); do
+    [ -f "$folder/$dll" ] && continue
+    for dir in "$QT_TREE/bin" "${MINGW_DLL_DIRS[@]}"; do
+      if [ -f "$dir/$dll" ]; then
+        cp "$dir/$dll" "$folder/"
+        copy_dependencies "$dir/$dll" "$folder"
+        break
+      fi
+    done
+  done
+}
+
+# quillcast-windows-x64.zip: the executable, the DLLs it needs, the Windows
+# platform plugin and the README.
+make_package() {
+  local stage="$BUILD_DIR/package/quillcast" zip="$BUILD_DIR/quillcast-windows-x64.zip"
+  rm -rf "$stage" "$zip"
+  mkdir -p "$stage"
+  cp "$BUILD_DIR/src/app/quillcast.exe" "$REPO/README.md" "$stage/"
+  copy_dependencies "$stage/quillcast.exe" "$stage"
+  if [ -f "$QT_TREE/plugins/platforms/qwindows.dll" ]; then
+    mkdir -p "$stage/platforms"
+    cp "$QT_TREE/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    copy_dependencies "$stage/platforms/qwindows.dll" "$stage"
+  fi
+  (cd "$BUILD_DIR/package" && zip -qr "$zip" quillcast)
+  say "package: $zip ($(du -h "$zip" | cut -f1))"
+}
+
+# Unpacks the zip into a new Wine prefix that has no WINEPATH, so a DLL
+# missing from the package makes the program fail here.
+run_package_in_clean_prefix() {
+  local prefix workspace
+  prefix=$(mktemp -d /tmp/quillcast-wine-clean.XXXXXX)
+  say "running the package in the clean Wine prefix $prefix"
+  WINEPREFIX="$prefix" "$WINE" wineboot --init >/dev/null 2>&1 || true
+  mkdir -p "$prefix/drive_c/quillcast-test"
+  unzip -q "$BUILD_DIR/quillcast-windows-x64.zip" -d "$prefix/drive_c/quillcast-test"
+  workspace='C:\quillcast-test\workspace'
+  local exe="$prefix/drive_c/quillcast-test/quillcast/quillcast.exe"
+  WINEPREFIX="$prefix" WINEPATH= "$WINE" "$exe" --help >/dev/null
+  WINEPREFIX="$prefix" WINEPATH= PUBLISHER_LOCAL_HOME="$workspace" "$WINE" "$exe" init --json
+  [ -d "$prefix/drive_c/quillcast-test/workspace/tasks" ] || { say "init made no workspace in the clean prefix"; return 1; }
+  "$(dirname "$WINE")/wineserver" --kill 2>/dev/null || true
+  rm -rf "$prefix"
+  say "the package runs in a clean prefix"
+}
+
 install_tools
 build_qt
 [ "${1:-}" = "--qt-only" ] && { say "Qt ready after $(elapsed)"; exit 0; }
 prepare_wine_prefix
 build_quillcast
 run_tests
+make_package
+run_package_in_clean_prefix
 say "done after $(elapsed)"
