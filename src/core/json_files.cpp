@@ -201,7 +201,9 @@ void replace_file(const fs::path& temp, const fs::path& target, std::error_code&
     constexpr auto REPLACE_PAUSE = std::chrono::milliseconds(25);
     for (int attempt = 1;; ++attempt) {
         fs::rename(temp, target, ec);
-        const bool held_elsewhere = ec == std::errc::permission_denied || ec == std::errc::device_or_resource_busy;
+        // MinGW's library reports a sharing violation as an I/O error.
+        const bool held_elsewhere = ec == std::errc::permission_denied || ec == std::errc::io_error ||
+                                    ec == std::errc::device_or_resource_busy;
         if (!ec || !is_windows() || !held_elsewhere || attempt == REPLACE_ATTEMPTS) return;
         std::this_thread::sleep_for(REPLACE_PAUSE);
     }

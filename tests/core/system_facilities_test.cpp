@@ -4,6 +4,7 @@
 // the path rules. Run natively and, cross-built, under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -132,9 +133,14 @@ TEST(SystemFacilities, log_lines_end_the_way_the_system_ends_them) {
     append_jsonl(log, Json{{"event", "done"}});
     const std::string text = file_text(log);
     const std::string line_end = is_windows() ? "\r\n" : "\n";
-    ASSERT_GE(text.size(), line_end.size());
-    EXPECT_EQ(text.substr(text.size() - line_end.size()), line_end);
-    EXPECT_NE(text.find("\"开始\"" + std::string("}") + line_end), std::string::npos) << text;
+    const size_t first_end = text.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << text;
+    const size_t first_line_length = first_end + 1 - line_end.size();
+    const std::string first_line = text.substr(0, first_line_length);
+    EXPECT_EQ(text.substr(first_line_length, line_end.size()), line_end) << text;
+    EXPECT_EQ(parse_json_text(first_line, "log")["event"], "开始");
+    EXPECT_EQ(text.substr(text.size() - line_end.size()), line_end) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), is_windows() ? 2 : 0) << text;
 }
 
 TEST(SystemFacilities, drive_letter_and_unc_paths_follow_the_running_system) {
