@@ -103,7 +103,7 @@ TEST(SystemFacilities, a_record_open_in_another_program_is_replaced_once_it_is_c
             held->close();
         });
     }
-    write_file_atomic(record, "new record\n");
+    EXPECT_NO_THROW(write_file_atomic(record, "new record\n"));
     reader.join();
     EXPECT_EQ(file_text(record), "new record\n");
     EXPECT_EQ(entries_in(scratch.path()), 1u) << "a temporary file was left behind";
