@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -29,6 +30,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/asset_path.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
 
@@ -268,6 +270,23 @@ int close_fd(int fd) {
 #endif
 }
 
+// Renames temp over target. Windows refuses while another program (a virus
+// scanner, an indexer, an editor) has the target open without delete sharing;
+// such holds are usually brief, so the rename is retried for a while before
+// the error is reported. The target stays whole either way.
+void replace_file(const fs::path& temp, const fs::path& target, std::error_code& ec) {
+    constexpr int REPLACE_ATTEMPTS = 40;
+    constexpr auto REPLACE_PAUSE = std::chrono::milliseconds(25);
+    for (int attempt = 1;; ++attempt) {
+        fs::rename(temp, target, ec);
+        // MinGW's library reports a sharing violation as an I/O error.
+        const bool held_elsewhere = ec == std::errc::permission_denied || ec == std::errc::io_error ||
+                                    ec == std::errc::device_or_resource_busy;
+        if (!ec || !is_windows() || !held_elsewhere || attempt == REPLACE_ATTEMPTS) return;
+        std::this_thread::sleep_for(REPLACE_PAUSE);
+    }
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
@@ -419,11 +438,12 @@ void write_file_atomic(const fs::path& target, const std::string& bytes) {
         fs::remove(temp, ec);
         throw FileSystemError("cannot write " + temp.string() + ": " + reason);
     }
-    fs::rename(temp, target, ec);
+    replace_file(temp, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw FileSystemError("cannot replace " + target.string() + ": " + ec.message());
+        throw FileSystemError("cannot replace " + target.string() + ": " + ec.message() +
+                              "; close any program that has it open and try again");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/local_paths.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/asset_path.h"
 #include "core/errors.h"
@@ -10,9 +11,17 @@ namespace qc {
 namespace fs = std::filesystem;
 
 namespace {
+// As UTF-8. On Windows the narrow environment is in the ANSI code page, in
+// which a profile folder such as C:\Users\李雷 would not read as UTF-8.
 std::string env_text(const char* name) {
+#ifdef _WIN32
+    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide_name.c_str());
+    return value ? path_text(fs::path(value)) : std::string();
+#else
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
+#endif
 }
 }  // namespace
 

@@ -13,11 +13,33 @@ namespace {
 
 bool workspace_variable_set() { return !qEnvironmentVariable(ENV_HOME).isEmpty(); }
 
+// A drive letter with no medium (an empty card reader) is not a folder either.
+bool d_drive_exists() {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(u8"D:\\"), error);
+}
+
+const WindowsDataRoot& windows_data_root() {
+    static const WindowsDataRoot chosen = choose_windows_data_root(d_drive_exists(), home_dir());
+    return chosen;
+}
+
 }  // namespace
 
+WindowsDataRoot choose_windows_data_root(bool d_drive_exists, const std::filesystem::path& user_profile) {
+    if (d_drive_exists) return {std::filesystem::path(u8"D:\\Tarrowfield"), false};
+    return {user_profile / "Tarrowfield", true};
+}
+
 std::filesystem::path desktop_data_root() {
-    if (is_windows()) return std::filesystem::path(u8"D:\\Tarrowfield");
+    if (is_windows()) return windows_data_root().root;
     return default_root();
+}
+
+QString data_root_fallback_notice() {
+    if (!is_windows() || !windows_data_root().fallback) return {};
+    return QStringLiteral("这台电脑没有 D: 盘，数据保存在：%1")
+        .arg(QString::fromStdString(path_text(windows_data_root().root)));
 }
 
 std::filesystem::path desktop_workspace_root() {

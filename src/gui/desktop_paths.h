@@ -3,13 +3,29 @@
 
 #include <filesystem>
 
+#include <QString>
+
 #include "core/platform.h"
 
 namespace qc::gui {
 
-// The desktop data root: D:\Tarrowfield on Windows. That drive is a Windows
-// convention only, so elsewhere it is the workspace's default_root().
+// The desktop data root on Windows: D:\Tarrowfield when the computer has a
+// D: drive; most laptops have none, and then the Tarrowfield folder in the
+// user's profile, so that the desktop can still save.
+struct WindowsDataRoot {
+    std::filesystem::path root;
+    bool fallback = false;  // no D: drive: the profile folder is used
+};
+WindowsDataRoot choose_windows_data_root(bool d_drive_exists, const std::filesystem::path& user_profile);
+
+// The desktop data root: choose_windows_data_root() on Windows (decided once
+// per process). That drive is a Windows convention only, so elsewhere it is
+// the workspace's default_root().
 std::filesystem::path desktop_data_root();
+
+// The start-up box's note that the data lies in the profile folder because
+// there is no D: drive; empty when D:\Tarrowfield is used or not on Windows.
+QString data_root_fallback_notice();
 
 // The workspace a desktop run stores its tasks in: PUBLISHER_LOCAL_HOME when
 // set (read as the task store reads it), else desktop_data_root().

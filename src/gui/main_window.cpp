@@ -15,6 +15,7 @@
 #include "core/asset_path.h"
 #include "core/local_paths.h"
 #include "gui/browser_locations.h"
+#include "gui/desktop_paths.h"
 #include "gui/environment_check.h"
 #include "gui/page_stack.h"
 #include "gui/pages/accounts/accounts_page.h"
@@ -232,10 +233,13 @@ QString welcome_with(const QStringList& browser_lines) {
 
 }  // namespace
 
-QString MainWindow::welcome_text(bool edge_found) {
-    if (edge_found) return welcome_with({});
-    return welcome_with({QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!"), QStringLiteral("发布功能依赖 Edge，请先安装："),
-                         QString::fromUtf8(EDGE_DOWNLOAD_URL), QString()});
+QString MainWindow::welcome_text(bool edge_found, const QString& data_root_notice) {
+    QStringList lines;
+    if (!data_root_notice.isEmpty()) lines << data_root_notice << QString();
+    if (!edge_found)
+        lines << QStringLiteral("!! 缺少 Microsoft Edge 浏览器 !!") << QStringLiteral("发布功能依赖 Edge，请先安装：")
+              << QString::fromUtf8(EDGE_DOWNLOAD_URL) << QString();
+    return welcome_with(lines);
 }
 
 QString MainWindow::welcome_text_any_browser(const QString& browser) {
@@ -255,7 +259,7 @@ void MainWindow::_show_startup_messages() {
     QString text;
     if (is_windows()) {
         browser_found = _check_edge_browser();
-        text = welcome_text(browser_found);
+        text = welcome_text(browser_found, data_root_fallback_notice());
     } else {
         const QString browser = browser_description(check_environment());
         browser_found = !browser.isEmpty();

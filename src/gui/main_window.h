@@ -45,8 +45,9 @@ public:
 
     // The first-run marker: ~/.quillcast/.welcomed.
     static std::filesystem::path welcome_marker_path();
-    // The welcome text, with the installation paragraph when Edge is missing.
-    static QString welcome_text(bool edge_found);
+    // The welcome text, with the installation paragraph when Edge is missing
+    // and the data folder note (data_root_fallback_notice()) when there is one.
+    static QString welcome_text(bool edge_found, const QString& data_root_notice = {});
     // The welcome text off Windows, where any of Chrome, Chromium and Edge
     // will do: it names `browser` (see browser_description), or, when that is
     // empty, asks for one with the packages to install.

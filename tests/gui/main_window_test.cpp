@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui/desktop_paths.h"
 #include "gui/environment_check.h"
 #include "gui/main_window.h"
 #include "gui/pages/publish/platform_card.h"
@@ -310,9 +311,10 @@ private slots:
         const SeenBox& box = catcher.boxes[0];
         QCOMPARE(box.title, QStringLiteral("欢迎使用 Quillcast"));
 #ifdef _WIN32
-        const bool edge = box.text == MainWindow::welcome_text(true);
+        const QString notice = data_root_fallback_notice();
+        const bool edge = box.text == MainWindow::welcome_text(true, notice);
         QCOMPARE(box.icon, edge ? QMessageBox::Information : QMessageBox::Critical);
-        QVERIFY(edge || box.text == MainWindow::welcome_text(false));
+        QVERIFY(edge || box.text == MainWindow::welcome_text(false, notice));
 #else
         const QString browser = browser_description(check_environment());
         QCOMPARE(box.text, MainWindow::welcome_text_any_browser(browser));
