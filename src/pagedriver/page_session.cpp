@@ -342,10 +342,12 @@ std::optional<PageSession::Json> PageSession::call_engine(const std::string& ope
 
 namespace {
 
-// Answers of the browser for a frame that is not (or no longer) one of the
-// session's own: it detached, or moved to another process.
+// Answers of the browser for a frame that is not (or no longer, or not yet)
+// one of the session's own: it detached, moved to another process, or its
+// newly attached target has not enabled its agents yet.
 bool is_missing_frame(const std::string& message) {
-    for (const char* text : {"No frame for given id", "Frame not found", "No frame with given id"})
+    for (const char* text :
+         {"No frame for given id", "Frame not found", "No frame with given id", "Agent needs to be enabled first"})
         if (message.find(text) != std::string::npos) return true;
     return false;
 }
@@ -371,7 +373,10 @@ std::optional<PageSession::Json> PageSession::call_engine_in(const std::string& 
                        {"awaitPromise", true}};
         reply = send("Runtime.callFunctionOn", params, timeout_ms);
     } catch (const ProtocolError& error) {
-        if (!is_lost_context(error.what()) && (frame_id == target_id_ || !is_missing_frame(error.what()))) throw;
+        // A child frame (in this process or in a frame target of its own)
+        // may be between documents or processes: the caller asks again.
+        const bool child_frame = frame_id != target_id_ || is_frame_target_;
+        if (!is_lost_context(error.what()) && !(child_frame && is_missing_frame(error.what()))) throw;
         forget_utility_context(context == 0 ? std::nullopt : std::optional<int>(context));
         return std::nullopt;
     }
