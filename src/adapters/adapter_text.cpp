@@ -56,6 +56,4 @@ const char* flag_text(bool value) { return value ? "True" : "False"; }
 
 std::string without_query(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
-std::string without_fragment(const std::string& url) { return url.substr(0, url.find('#')); }
-
 }  // namespace qc

@@ -21,9 +21,8 @@ std::string without_white_space(const std::string& text);
 // True when `value`, trimmed and lower-cased, is "1", "on", "yes" or "true".
 bool switch_is_on(const std::string& value);
 
-// An address without its query (and fragment), and without its fragment.
+// An address without its query and fragment.
 std::string without_query(const std::string& url);
-std::string without_fragment(const std::string& url);
 
 // "True" or "False", as the console lines write flags.
 const char* flag_text(bool value);
