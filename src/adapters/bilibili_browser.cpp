@@ -36,6 +36,11 @@ const AdapterTables& BilibiliBrowserAdapter::tables() const {
     return *tables_;
 }
 
+const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::_optional_table(const std::string& name) const {
+    static const Selectors none;
+    return tables().has(name) ? tables().strings(name) : none;
+}
+
 void BilibiliBrowserAdapter::load_tables() {
     tables_.reset();
     tables();

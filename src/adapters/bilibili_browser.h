@@ -277,6 +277,12 @@ protected:
     bool _video_selection_failed() const;
     // True once verification found the login page (`verify_login_lost`).
     bool _login_lost_during_verification() const;
+    // True once verification found the platform asking for a verification
+    // code after the click (`verify_needs_verification`): nothing is posted
+    // until a person types it.
+    bool _verification_asked_during_verification() const;
+    // A list table that only some platforms' documents hold; empty elsewhere.
+    const Selectors& _optional_table(const std::string& name) const;
 
     // The page being driven; set when the browser is launched.
     Page* _last_page = nullptr;
@@ -290,6 +296,7 @@ private:
     std::optional<Locator> publish_control_;
     bool video_selection_failed_ = false;
     bool login_lost_ = false;
+    bool verification_asked_ = false;
     std::ostream* console_;
     ManualPromptInput* prompt_input_ = nullptr;
     StandardPromptInput standard_input_;

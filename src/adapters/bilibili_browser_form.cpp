@@ -193,6 +193,25 @@ std::string BilibiliBrowserAdapter::_safe_page_text(Page& page) {
 }
 
 void BilibiliBrowserAdapter::_dismiss_dialogs(Page& page, const fs::path& log_path, const PublishTask& task) {
+    // The platform's own guide tours (GUIDE_CLOSE_SELECTORS) cover the form,
+    // Escape does not close them, and a tour may have several steps.
+    for (int round = 0; round < 3; ++round) {
+        bool closed_any = false;
+        for (const auto& selector : _optional_table("GUIDE_CLOSE_SELECTORS")) {
+            try {
+                // The newest tour is the last one and lies on top of older ones.
+                Locator close = page.locator(selector).last();
+                if (!close.is_visible()) continue;
+                close.click(2000);
+                _pause(page, 500);
+                closed_any = true;
+                _step_log(log_path, task, "guide_closed", "ok", "", {{"selector", selector}});
+            } catch (const std::exception&) {
+                _check_cancelled();
+            }
+        }
+        if (!closed_any) break;
+    }
     for (const auto& selector : DIALOG_CLOSE_BUTTONS) {
         bool closed = false;
         try {

@@ -249,6 +249,16 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
                            "verify-login-lost");
         }
 
+        // A verification code asked after the click: nothing is posted until
+        // a person types it, whatever else the page shows.
+        for (const auto& selector : _optional_table("PUBLISH_VERIFICATION_PROMPT_SELECTORS")) {
+            if (!clicked || !visible_now(selector)) continue;
+            _say("  [验证码] 平台要求输入验证码，输入前作品不会发布");
+            return decided(TaskStatus::WAITING_USER, "verify_needs_verification",
+                           {{"selector", selector}, {"url", current_url}, {"waited_s", waited}},
+                           "verify-needs-verification");
+        }
+
         // A failure text wins over a success sign on the same page.
         for (const auto& keyword : PUBLISH_FAILURE_TEXT_KEYWORDS()) {
             if (keyword.empty() || !contains(page_text, keyword)) continue;
@@ -405,6 +415,11 @@ std::string BilibiliBrowserAdapter::_manual_result_message(TaskStatus outcome, c
         return _platform_name() +
                " 登录已失效：验证发布结果时页面转到了登录页，无法确认稿件是否已发布。请重新登录，"
                "在创作中心确认稿件状态后再重新运行此任务。" +
+               evidence_note;
+    if (_verification_asked_during_verification() && outcome == TaskStatus::WAITING_USER)
+        return _platform_name() +
+               " 在发布时要求输入短信验证码，输入前作品不会发布。请在创作中心查看：若作品未发布，重新运行此任务并在"
+               "打开的浏览器窗口中输入验证码（交互运行会等你完成）；若已发布，用 mark 记为已发布，不要再次运行。" +
                evidence_note;
     std::string prefix;
     switch (outcome) {

@@ -411,12 +411,15 @@ void BilibiliBrowserAdapter::_step_log(const fs::path& log_path, const PublishTa
         publish_control_.reset();
         video_selection_failed_ = false;
         login_lost_ = false;
+        verification_asked_ = false;
     } else if (event == "final_publish_clicked") {
         publish_clicked_ = true;
     } else if (event == "video_upload_failed") {
         video_selection_failed_ = true;
     } else if (event == "verify_login_lost") {
         login_lost_ = true;
+    } else if (event == "verify_needs_verification") {
+        verification_asked_ = true;
     }
     append_jsonl(log_path, step_record(task.task_id, to_text(task.platform), event, status, message, data));
     if (observer()) observer()->step(event);
@@ -427,6 +430,8 @@ bool BilibiliBrowserAdapter::_publish_was_clicked() const { return publish_click
 bool BilibiliBrowserAdapter::_video_selection_failed() const { return video_selection_failed_; }
 
 bool BilibiliBrowserAdapter::_login_lost_during_verification() const { return login_lost_; }
+
+bool BilibiliBrowserAdapter::_verification_asked_during_verification() const { return verification_asked_; }
 
 std::string BilibiliBrowserAdapter::_safe_task_id(const std::string& task_id) { return safe_task_id(task_id); }
 

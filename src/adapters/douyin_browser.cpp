@@ -4,6 +4,7 @@
 #include "adapters/topic_text.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "pagedriver/wait_state.h"
 
 namespace qc {
 
@@ -59,8 +60,8 @@ const char* const CLICK_PUBLISH_BY_POSITION = R"JS(() => {
 
 }  // namespace
 
-std::string douyin_description_text(const PublishTask& task) {
-    const std::string topics = topic_line(task.tags);
+std::string douyin_description_text(const PublishTask& task, size_t topic_limit) {
+    const std::string topics = topic_line(task.tags, topic_limit);
     return topics.empty() ? task.description : task.description + "\n" + topics;
 }
 
@@ -68,6 +69,10 @@ PublishPlatform DouyinBrowserAdapter::platform() const { return PublishPlatform:
 
 int DouyinBrowserAdapter::DOUYIN_TITLE_MAX_LENGTH() const {
     return static_cast<int>(tables().integer("DOUYIN_TITLE_MAX_LENGTH"));
+}
+
+int DouyinBrowserAdapter::DOUYIN_TOPIC_LIMIT() const {
+    return static_cast<int>(tables().integer("DOUYIN_TOPIC_LIMIT"));
 }
 
 // ---- login ----
@@ -150,7 +155,13 @@ void DouyinBrowserAdapter::_fill_title(Page& page, const PublishTask& task, cons
 }
 
 void DouyinBrowserAdapter::_fill_description(Page& page, const PublishTask& task, const fs::path& log_path) {
-    const std::string content = douyin_description_text(task);
+    const size_t limit = static_cast<size_t>(DOUYIN_TOPIC_LIMIT());
+    const std::string content = douyin_description_text(task, limit);
+    const size_t topic_count = count_topics(task.tags);
+    if (topic_count > limit) {
+        _step_log(log_path, task, "topics_capped", "warning", "", {{"topic_count", topic_count}, {"limit", limit}});
+        _say("  [提示] 抖音最多添加" + std::to_string(limit) + "个话题，其余话题未填写");
+    }
     if (trim_unicode(content).empty()) {
         _step_log(log_path, task, "description_fill_skipped", "ok", "Task description is empty.");
         return;
@@ -161,6 +172,9 @@ void DouyinBrowserAdapter::_fill_description(Page& page, const PublishTask& task
         Locator field = _first_working_locator(page, DESCRIPTION_SELECTORS(), "description", log_path, task, 5000);
         _fill_locator(field, content);
         _pause(page, 500);
+        // A "#topic" at the end opens the topic suggestions, whose list takes
+        // the next click elsewhere (the publish click) only to close itself.
+        field.press("Escape", 2000);
         _step_log(log_path, task, "description_fill_success", "ok", "",
                   {{"content_length", length}, {"note", "verification relaxed for contenteditable"}});
     } catch (const std::exception& e) {
@@ -172,6 +186,47 @@ void DouyinBrowserAdapter::_fill_description(Page& page, const PublishTask& task
 
 void DouyinBrowserAdapter::_fill_tags(Page&, const PublishTask& task, const fs::path& log_path) {
     _step_log(log_path, task, "tag_fill_skipped", "ok", "抖音话题已在简介中一起填写");
+}
+
+// ---- the declaration ----
+
+void DouyinBrowserAdapter::_fill_copyright_ai_declaration(Page& page, const fs::path& log_path,
+                                                          const PublishTask& task) {
+    if (!_declare_in_dialog(page, log_path, task))
+        BilibiliBrowserAdapter::_fill_copyright_ai_declaration(page, log_path, task);
+}
+
+bool DouyinBrowserAdapter::_declare_in_dialog(Page& page, const fs::path& log_path, const PublishTask& task) {
+    std::optional<Locator> entry;
+    for (const auto& selector : tables().strings("DOUYIN_DECLARATION_ENTRY_SELECTORS")) {
+        Locator candidate = page.locator(selector).first();
+        if (candidate.is_visible()) {
+            entry = candidate;
+            break;
+        }
+    }
+    if (!entry) return false;
+    const std::string option = tables().text("DOUYIN_DECLARATION_OPTION");
+    _step_log(log_path, task, "copyright_fill_started", "ok", "", {{"method", "declaration_dialog"}});
+    try {
+        entry->click(5000);
+        const Locator dialog =
+            _first_working_locator(page, tables().strings("DOUYIN_DECLARATION_DIALOG_SELECTORS"), "declaration_dialog",
+                                   log_path, task, 5000);
+        dialog.locator("text=" + option).first().click(5000);
+        dialog.locator("button:has-text('" + tables().text("DOUYIN_DECLARATION_CONFIRM") + "')").first().click(5000);
+        dialog.wait_for(pagedriver::WaitState::Hidden, _selector_timeout_ms(5000));
+        _step_log(log_path, task, "copyright_fill_success", "ok", "",
+                  {{"value", option}, {"method", "declaration_dialog"}});
+    } catch (const std::exception& e) {
+        _check_cancelled();
+        // No guessing elsewhere on the page: loose "AI" texts stand in menus too.
+        _step_log(log_path, task, "copyright_fill_failed", "warning",
+                  "Could not choose the declaration in its dialog, user must choose it manually",
+                  {{"error", describe_error(e)}});
+        _say(std::string("[警告] 自主声明选择失败，请在页面上手动选择: ") + e.what());
+    }
+    return true;
 }
 
 // ---- the publish click ----

@@ -18,4 +18,11 @@ std::string topic_line(const std::vector<std::string>& tags, size_t limit) {
     return line;
 }
 
+size_t count_topics(const std::vector<std::string>& tags) {
+    size_t count = 0;
+    for (const auto& tag : tags)
+        if (!trim_unicode(tag).empty()) ++count;
+    return count;
+}
+
 }  // namespace qc

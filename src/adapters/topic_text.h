@@ -14,4 +14,7 @@ namespace qc {
 std::string topic_line(const std::vector<std::string>& tags,
                        size_t limit = std::numeric_limits<size_t>::max());
 
+// How many topics topic_line writes without a limit: the tags that are not blank.
+size_t count_topics(const std::vector<std::string>& tags);
+
 }  // namespace qc

@@ -298,13 +298,13 @@ struct SiteServer::State {
             bool prefix = route.value("prefix", false);
             if (prefix ? request.path.rfind(path, 0) != 0 : request.path != path) continue;
 
-            // Scenario page_variant names another build of the page where the
-            // route lists one under "variants".
+            // Scenario page_variant (else build, as "2026") names another
+            // build of the page where the route lists one under "variants".
             std::string file = route["file"];
             bool script_login_redirect;
             {
                 std::lock_guard lock(mutex);
-                std::string variant = scenario.value("page_variant", "");
+                std::string variant = scenario.value("page_variant", scenario.value("build", std::string()));
                 if (route.contains("variants") && route["variants"].contains(variant))
                     file = route["variants"][variant].get<std::string>();
                 script_login_redirect = scenario.value("login_redirect", "") == "script";
