@@ -41,6 +41,35 @@ const BilibiliBrowserAdapter::Selectors& BilibiliBrowserAdapter::_optional_table
     return tables().has(name) ? tables().strings(name) : none;
 }
 
+std::optional<std::string> BilibiliBrowserAdapter::_first_present(Page& page, const Selectors& selectors) {
+    for (const auto& selector : selectors) {
+        try {
+            if (page.locator(selector).count() > 0) return selector;
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> BilibiliBrowserAdapter::_wait_for_any(Page& page, const Selectors& selectors,
+                                                                 int timeout_ms) {
+    const long long deadline = monotonic_ms() + _selector_timeout_ms(timeout_ms);
+    while (true) {
+        if (auto found = _first_present(page, selectors)) return found;
+        if (_is_login_redirect_page(page) || monotonic_ms() >= deadline) return std::nullopt;
+        _pause(page, 500);
+    }
+}
+
+bool BilibiliBrowserAdapter::_is_home_address(const std::string& url) const {
+    const size_t scheme = url.find("://");
+    const size_t path_start = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    const std::string path = path_start == std::string::npos ? "/" : without_query(url.substr(path_start));
+    const auto& homes = _optional_table("HOME_ADDRESS_PATHS");
+    return std::find(homes.begin(), homes.end(), path) != homes.end();
+}
+
 void BilibiliBrowserAdapter::load_tables() {
     tables_.reset();
     tables();
@@ -188,6 +217,12 @@ const std::vector<std::string> FORM_READY_SELECTORS = {"input[placeholder*='标�
 
 }  // namespace
 
+BilibiliBrowserAdapter::Selectors BilibiliBrowserAdapter::_form_ready_selectors() const {
+    Selectors selectors = FORM_READY_SELECTORS;
+    for (const auto& selector : _optional_table("TITLE_READY_SELECTORS")) selectors.push_back(selector);
+    return selectors;
+}
+
 PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
     const std::string upload_url = _upload_url();
     const BrowserDirs dirs = _browser_dirs(task);
@@ -264,7 +299,7 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
         _say("等待视频上传和处理完成...");
         bool form_seen = false;
         for (int pass = 0; pass < 30 && !form_seen; ++pass) {
-            for (const auto& selector : FORM_READY_SELECTORS) {
+            for (const auto& selector : _form_ready_selectors()) {
                 try {
                     if (page->locator(selector).first().is_visible()) {
                         form_seen = true;

@@ -145,6 +145,12 @@ protected:
                                            int timeout_ms);
     // The first candidate that is filled and reads back the value;
     // NotFoundError "No usable field found for {action}. Last error: ..." otherwise.
+    // The match of `selector` to fill for `action`: the first one, except for
+    // a broad selector (BROAD_FIELD_SELECTORS), which stands for several
+    // fields of a form: then the first match whose label names the action
+    // (<ACTION>_LABEL_TEXTS, as TITLE_LABEL_TEXTS), nullopt when none does.
+    std::optional<Locator> _labelled_match(Page& page, const std::string& selector, const std::string& action,
+                                           const std::filesystem::path& log_path, const PublishTask& task);
     virtual Locator _fill_text_with_candidates(Page& page, const Selectors& selectors, const std::string& value,
                                                const std::string& action, const std::filesystem::path& log_path,
                                                const PublishTask& task, int timeout_ms);
@@ -283,6 +289,19 @@ protected:
     bool _verification_asked_during_verification() const;
     // A list table that only some platforms' documents hold; empty elsewhere.
     const Selectors& _optional_table(const std::string& name) const;
+    // The first of `selectors` (in order) with a match on the page now.
+    std::optional<std::string> _first_present(Page& page, const Selectors& selectors);
+    // Waits until one of `selectors` has a match (polling every 500 ms,
+    // nominal `timeout_ms`, scaled) and returns it; nullopt when the time ran
+    // out or the page went to a login page meanwhile (a session that dies
+    // only after the page loaded).
+    std::optional<std::string> _wait_for_any(Page& page, const Selectors& selectors, int timeout_ms);
+    // Whether an address is the platform's home page (HOME_ADDRESS_PATHS),
+    // where a swallowed publish lands as well: no sign of success.
+    bool _is_home_address(const std::string& url) const;
+    // The signs that the upload form is on screen: the base's title fields
+    // and the platform's TITLE_READY_SELECTORS (frames included).
+    Selectors _form_ready_selectors() const;
 
     // The page being driven; set when the browser is launched.
     Page* _last_page = nullptr;

@@ -1,6 +1,9 @@
 // The upload form: handing over the video, closing covering dialogs, filling
 // title, description and tags, and the AI-content declaration.
 
+#include <algorithm>
+#include <cctype>
+
 #include "adapters/adapter_text.h"
 #include "adapters/bilibili_browser.h"
 #include "adapters/page_scripts.h"
@@ -40,6 +43,25 @@ const char* const DECLARATION_LABEL_TEXT = "创作声明";
 constexpr int DECLARATION_PRESENCE_WAIT_MS = 3000;
 constexpr int DECLARATION_PRESENCE_POLL_MS = 250;
 
+// The text that names a form field: its aria-label, placeholder and
+// data-placeholder, its <label for>, else the label-like element beside it
+// in the nearest of its four closest ancestors that has one.
+const char* const FIELD_LABEL_TEXT = R"JS((element) => {
+  const own = ['aria-label', 'placeholder', 'data-placeholder'].map((name) => element.getAttribute(name) || '');
+  let label = '';
+  if (element.id) {
+    const owner = document.querySelector('label[for="' + CSS.escape(element.id) + '"]');
+    if (owner) label = owner.textContent;
+  }
+  for (let node = element.parentElement, level = 0; !label && node && level < 4; node = node.parentElement, ++level) {
+    for (const child of node.children) {
+      if (child.contains(element)) continue;
+      if (child.matches('label, .label, [class*="label"], [class*="Label"]')) { label = child.textContent; break; }
+    }
+  }
+  return (own.join(' ') + ' ' + label).replace(/\s+/g, ' ').trim().slice(0, 80);
+})JS";
+
 bool declaration_shown(pagedriver::Page& page) {
     return page.locator(std::string("text=") + DECLARATION_LABEL_TEXT).count() > 0 ||
            page.locator(std::string("text=") + AI_DECLARATION_TEXT).count() > 0;
@@ -62,6 +84,18 @@ pagedriver::Locator BilibiliBrowserAdapter::_first_working_locator(Page& page, c
         page_url = page.url();
     } catch (const std::exception&) {
         _check_cancelled();
+    }
+    // A selector that matches already is taken at once; only when none does
+    // is each one waited for in turn, so a form with several builds' entries
+    // does not wait out the entries of other builds.
+    if (selectors.size() > 1) {
+        if (auto present = _first_present(page, selectors)) {
+            _step_log(log_path, task, "selector_attempt", "ok", "",
+                      {{"action", action}, {"selector", *present}, {"success", true}, {"elapsed_ms", 0},
+                       {"page_url", page_url}});
+            _say("  >> 找到 " + action + ": " + *present);
+            return page.locator(*present).first();
+        }
     }
     std::string last_error;
     for (const auto& selector : selectors) {
@@ -91,17 +125,61 @@ pagedriver::Locator BilibiliBrowserAdapter::_first_working_locator(Page& page, c
     throw NotFoundError("No usable selector found for " + action + ". Last error: " + last_error);
 }
 
+std::optional<pagedriver::Locator> BilibiliBrowserAdapter::_labelled_match(Page& page, const std::string& selector,
+                                                                           const std::string& action,
+                                                                           const fs::path& log_path,
+                                                                           const PublishTask& task) {
+    std::string table = action;
+    for (char& c : table) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto& wanted = _optional_table(table + "_LABEL_TEXTS");
+    const auto& broad = _optional_table("BROAD_FIELD_SELECTORS");
+    const Locator matches = page.locator(selector);
+    if (wanted.empty() || std::find(broad.begin(), broad.end(), selector) == broad.end()) return matches.first();
+    Json labels = Json::array();
+    const int count = matches.count();
+    for (int index = 0; index < count; ++index) {
+        const Locator candidate = matches.nth(index);
+        std::string label;
+        try {
+            Json text = candidate.evaluate(FIELD_LABEL_TEXT);
+            if (text.is_string()) label = text.get<std::string>();
+        } catch (const std::exception&) {
+            _check_cancelled();
+        }
+        labels.push_back(label);
+        for (const auto& word : wanted) {
+            if (word.empty() || label.find(word) == std::string::npos) continue;
+            _step_log(log_path, task, "field_label_checked", "ok", "",
+                      {{"action", action}, {"selector", selector}, {"index", index}, {"label", label}});
+            return candidate;
+        }
+    }
+    _step_log(log_path, task, "field_label_mismatch", "ok", "",
+              {{"action", action}, {"selector", selector}, {"labels", labels}});
+    return std::nullopt;
+}
+
 pagedriver::Locator BilibiliBrowserAdapter::_fill_text_with_candidates(Page& page, const Selectors& selectors,
                                                                        const std::string& value,
                                                                        const std::string& action,
                                                                        const fs::path& log_path,
                                                                        const PublishTask& task, int timeout_ms) {
+    // Fields on the page now are tried before those that may still mount.
+    Selectors ordered;
+    for (bool present_pass : {true, false})
+        for (const auto& selector : selectors)
+            if (_first_present(page, {selector}).has_value() == present_pass) ordered.push_back(selector);
     std::string last_error;
-    for (const auto& selector : selectors) {
+    for (const auto& selector : ordered) {
         std::optional<Locator> filled;
         std::string actual;
         try {
             Locator field = _first_working_locator(page, {selector}, action, log_path, task, timeout_ms);
+            // A broad selector may match another field of the form first.
+            if (auto labelled = _labelled_match(page, selector, action, log_path, task))
+                field = *labelled;
+            else
+                throw NotFoundError("no match of " + selector + " is labelled as the " + action);
             _fill_locator(field, value);
             actual = _locator_text(field);
             filled = field;

@@ -290,15 +290,19 @@ TaskStatus BilibiliBrowserAdapter::_verify_publish_result(Page& page, const fs::
                                "verify-published");
             }
 
-            // The browser's own error page has no form either; it proves nothing.
-            if (video_selected && !error_page) {
+            // The browser's own error page has no form either, and a home page
+            // is where a swallowed publish lands too: they prove nothing.
+            if (video_selected && !error_page && !_is_home_address(current_url)) {
                 const auto& disappear = PUBLISH_FORM_DISAPPEAR_SELECTORS();
                 const auto& appear = PUBLISH_SUCCESS_APPEAR_SELECTORS();
                 const bool form_disappeared =
                     pressed_control_gone() && std::none_of(disappear.begin(), disappear.end(), visible_now);
                 const bool success_appeared =
                     !appear.empty() && std::any_of(appear.begin(), appear.end(), visible_now);
-                if (form_disappeared && (success_appeared || appear.empty())) {
+                // A page that moved on while it was read (a route home takes
+                // the form with it) is judged at the next look, by its address.
+                const bool same_page = _safe_page_url(&page).value_or("") == current_url;
+                if (same_page && form_disappeared && (success_appeared || appear.empty())) {
                     const std::string level = appear.empty() ? "weak" : "strong";
                     if (level == "strong" || waited >= 6) {
                         if (std::none_of(COVERING_DIALOGS.begin(), COVERING_DIALOGS.end(), visible_now)) {

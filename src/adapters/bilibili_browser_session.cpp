@@ -233,7 +233,8 @@ bool BilibiliBrowserAdapter::_ensure_logged_in(BrowserContext& context, Page& pa
     _say("The page will NOT refresh during login - scan the QR code at your own pace.");
 
     const std::optional<int> detected_after = _wait_for_login(page, [&](int waited) -> std::optional<std::string> {
-        bool now_logged_in = _looks_logged_in(context);
+        // A login page beats cookies here too: a dead session keeps them.
+        bool now_logged_in = _looks_logged_in(context) && !_is_login_redirect_page(page);
         _step_log(log_path, task, "login_poll", "ok", "",
                   {{"waited_s", waited}, {"logged_in", now_logged_in}, {"cookie_names", _login_cookie_names(context)}});
         if (now_logged_in) return "Login detected after " + std::to_string(waited) + "s!";

@@ -8,6 +8,7 @@
 // scripts (exact button, span inside a button, position filter) before the
 // base's own search.
 
+#include <limits>
 #include <string>
 
 #include "adapters/bilibili_browser.h"
@@ -17,7 +18,8 @@ namespace qc {
 // The description as Douyin receives it: the task's description, then a line
 // feed and the topic line of all tags when there is one.
 // At most `topic_limit` topics.
-std::string douyin_description_text(const PublishTask& task, size_t topic_limit = 5);
+std::string douyin_description_text(const PublishTask& task,
+                                    size_t topic_limit = std::numeric_limits<size_t>::max());
 
 class DouyinBrowserAdapter : public BilibiliBrowserAdapter {
 public:

@@ -20,14 +20,13 @@ namespace {
 
 const size_t SHORT_TITLE_LIMIT = 10;
 const char* const FORM_PATH = "/platform/post/create";
-const char* const FILE_INPUT = "input[type='file']";
-const char* const TITLE_INPUT_READY = "input[placeholder*='短标题'], input[placeholder*='标题'], input[maxlength='30']";
-const char* const DESCRIPTION_BOX_READY = ".post-desc-box div[contenteditable], div[data-placeholder*='描述']";
 
-// Clicks the first element whose whole text is the entry for posting a video.
+// Clicks the first visible element whose whole text is the entry for
+// posting a video (hidden copies stand in collapsed menus).
 const char* const CLICK_ENTRY_BUTTON = R"JS(() => {
   for (const element of document.querySelectorAll('button, a, span, div, [role="button"]')) {
     const label = (element.textContent || '').trim();
+    if (element.getClientRects().length === 0 || getComputedStyle(element).visibility === 'hidden') continue;
     if (label === '发表视频' || label === '发布视频') {
       element.click();
       return { success: true, text: label, tag: element.tagName,
@@ -111,7 +110,7 @@ bool WechatChannelsBrowserAdapter::_ensure_logged_in(BrowserContext& context, Pa
     // the run opened it.
     const bool logged_in = BilibiliBrowserAdapter::_ensure_logged_in(
         context, page, wechat_channels_form_address(upload_url), screenshot_dir, log_path, task, evidence);
-    if (logged_in && page.locator(FILE_INPUT).count() == 0) {
+    if (logged_in && !_first_present(page, VIDEO_INPUT_SELECTORS())) {
         _step_log(log_path, task, "reopen_after_login", "ok", "", {{"url", _safe_page_url(&page).value_or("")}});
         _open_upload_page(page, upload_url, screenshot_dir, log_path, task, evidence, "reopened");
     }
@@ -129,7 +128,7 @@ void WechatChannelsBrowserAdapter::_open_upload_page(Page& page, const std::stri
     try {
         page.goto_url(form_url, 30000);
         _pause(page, 3000);
-        if (page.locator(FILE_INPUT).count() > 0) {
+        if (_first_present(page, VIDEO_INPUT_SELECTORS())) {
             _step_log(log_path, task, "form_direct_success");
             _say("  [OK] directly opened publish form page");
             evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "form-direct", &log_path, &task));
@@ -189,11 +188,13 @@ void WechatChannelsBrowserAdapter::_open_upload_page(Page& page, const std::stri
     _pause(page, 3000);
     evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "after-click-publish-btn", &log_path, &task));
     _say("waiting for upload form...");
-    try {
-        page.wait_for_selector(FILE_INPUT, pagedriver::WaitState::Visible, _selector_timeout_ms(60000));
-        _step_log(log_path, task, "upload_form_ready");
-    } catch (const std::exception&) {
-        _check_cancelled();
+    // The uploader may live in an iframe that stays empty for tens of seconds.
+    if (auto found = _wait_for_any(page, VIDEO_INPUT_SELECTORS(), 60000)) {
+        _step_log(log_path, task, "upload_form_ready", "ok", "", {{"selector", *found}});
+    } else if (_is_login_redirect_page(page)) {
+        _step_log(log_path, task, "upload_form_login_redirect", "warning", "",
+                  {{"url", _safe_page_url(&page).value_or("")}});
+    } else {
         evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "form-load-check", &log_path, &task));
         _step_log(log_path, task, "upload_form_timeout", "warning");
         _pause(page, 10000);
@@ -214,11 +215,9 @@ void WechatChannelsBrowserAdapter::_select_video_file(Page& page, const PublishT
         _pause(page, 3000);
         evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "video-selected", &log_path, &task));
         _say("waiting for video upload and form...");
-        try {
-            page.wait_for_selector(TITLE_INPUT_READY, pagedriver::WaitState::Visible, _selector_timeout_ms(120000));
+        if (_wait_for_any(page, tables().strings("TITLE_READY_SELECTORS"), 120000)) {
             _say("  title input found");
-        } catch (const std::exception&) {
-            _check_cancelled();
+        } else {
             _say("  title input timeout, falling back to wait...");
             _pause(page, 15000);
         }
@@ -246,6 +245,16 @@ void WechatChannelsBrowserAdapter::_fill_title(Page& page, const PublishTask& ta
         _step_log(log_path, task, "title_fill_skipped_empty_after_clean");
         return;
     }
+    // The platform refuses a short title below its minimum without a word;
+    // an empty one it takes.
+    const size_t minimum = static_cast<size_t>(tables().integer("SHORT_TITLE_MIN_LENGTH"));
+    if (code_point_count(short_title) < minimum) {
+        _step_log(log_path, task, "title_fill_skipped_too_short", "warning", "",
+                  {{"clean_title", clean}, {"length", code_point_count(short_title)}, {"minimum", minimum}});
+        _say("  [提示] 短标题至少需要" + std::to_string(minimum) + "个字，标题去掉符号后只有" +
+             std::to_string(code_point_count(short_title)) + "个字，未填写短标题");
+        return;
+    }
     _step_log(log_path, task, "title_fill_started", "ok", "",
               {{"original", task.title}, {"clean_title", clean}, {"final", short_title}});
     try {
@@ -264,13 +273,11 @@ void WechatChannelsBrowserAdapter::_fill_description(Page& page, const PublishTa
         return;
     }
     _step_log(log_path, task, "waiting_for_description_box");
-    try {
-        page.wait_for_selector(DESCRIPTION_BOX_READY, pagedriver::WaitState::Visible, _selector_timeout_ms(30000));
+    if (_wait_for_any(page, tables().strings("DESCRIPTION_READY_SELECTORS"), 30000)) {
         _pause(page, 1500);
         _step_log(log_path, task, "description_box_ready", "ok", "", {{"status", "visible"}});
-    } catch (const std::exception& e) {
-        _check_cancelled();
-        _step_log(log_path, task, "description_box_timeout", "warning", e.what());
+    } else {
+        _step_log(log_path, task, "description_box_timeout", "warning", "No description box appeared");
     }
 
     for (int attempt = 1; attempt <= 3; ++attempt) {

@@ -2,9 +2,10 @@
 // Publishes one task to WeChat Channels through its creator platform. Its
 // tables are data (tables/wechat_channels.json); this class holds only the
 // page work that differs from the Bilibili base: the form reached directly
-// or through the home page's entry button, the short title, the topics at
-// the end of the description and the long wait for the form after the
-// upload.
+// or through the home page's entry button (the newer editor keeps its
+// uploader in an iframe, reached through the tables' frame entries), the
+// short title within the platform's bounds, the topics at the end of the
+// description and the long wait for the form after the upload.
 
 #include <string>
 #include <vector>

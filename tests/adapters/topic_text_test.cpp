@@ -40,6 +40,9 @@ TEST(DouyinDescriptionText, DescriptionThenOneTopicLineOfEveryNonBlankTag) {
     for (const auto& c : cases)
         EXPECT_EQ(douyin_description_text(task_with("t", c.description, c.tags)), c.expected)
             << "description '" << c.description << "' with " << c.tags.size() << " tags";
+    // The centre's limit keeps the first five non-blank tags.
+    EXPECT_EQ(douyin_description_text(task_with("t", "d", {"a", " ", "b", "c", "d", "e", "f"}), 5),
+              "d\n#a #b #c #d #e");
 }
 
 struct KuaishouCase {

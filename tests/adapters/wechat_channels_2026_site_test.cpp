@@ -1,4 +1,4 @@
-// `quillcast run --adapter wechat_channels-browser` against the 2026 build of
+// `quillcast run --adapter wechat-channels-browser` against the 2026 build of
 // the simulated WeChat Channels platform: the form's address loaded directly
 // lands home, the visible 发表视频 leads to an editor whose uploader lives in
 // an iframe that stays empty for a while, a 声明原创 popup covers the form, a
@@ -23,6 +23,17 @@ protected:
         auto events = site_->events();
         return static_cast<size_t>(std::count(events.begin(), events.end(), name));
     }
+
+    // The run's step events, to show what happened when a check fails.
+    static std::string story(const std::vector<Json>& records) {
+        std::string text;
+        for (const auto& record : records) {
+            Json data = record;
+            for (const char* key : {"ts", "task_id", "platform", "event", "status"}) data.erase(key);
+            text += record.value("event", "") + " " + data.dump().substr(0, 200) + "\n";
+        }
+        return text;
+    }
 };
 
 TEST_F(WechatChannels2026SiteTest, PublishesThroughTheFramedUploaderWithAShortTitleThePageTakes) {
@@ -38,7 +49,7 @@ TEST_F(WechatChannels2026SiteTest, PublishesThroughTheFramedUploaderWithAShortTi
         site_->set_scenario({{"logged_in", true}, {"build", "2026"}});
         create_task(c.id, c.title, "雾里的山路", {"山路", "#清晨"});
 
-        testing::CliOutcome run = run_task(c.id, "wechat_channels-browser");
+        testing::CliOutcome run = run_task(c.id, "wechat-channels-browser");
 
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
         auto submissions = site_->records("submission");
@@ -61,12 +72,12 @@ TEST_F(WechatChannels2026SiteTest, PublishThePlatformSwallowsAndRoutesHomeIsNotP
     site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"outcome", "swallowed"}});
     create_task("wx26-swallowed", "第10集 山顶的日出时分", "日出", {});
 
-    testing::CliOutcome run = run_task("wx26-swallowed", "wechat_channels-browser");
+    testing::CliOutcome run = run_task("wx26-swallowed", "wechat-channels-browser");
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
-    EXPECT_EQ(site_events("publish_refused"), 1u);
     auto records = step_records("wx26-swallowed");
+    EXPECT_EQ(site_events("publish_refused"), 1u) << story(records);
     EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
     EXPECT_EQ(stored_result("wx26-swallowed")["status"], "waiting_user");
 }
@@ -75,7 +86,7 @@ TEST_F(WechatChannels2026SiteTest, DeadSessionThatRoutesToLoginAfterTheEditorLoa
     site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"session_expired", true}});
     create_task("wx26-expired", "第11集 山间的晚风", "晚风", {});
 
-    testing::CliOutcome run = run_task("wx26-expired", "wechat_channels-browser");
+    testing::CliOutcome run = run_task("wx26-expired", "wechat-channels-browser");
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());

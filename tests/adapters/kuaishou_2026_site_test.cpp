@@ -1,0 +1,67 @@
+// `quillcast run --adapter kuaishou-browser` against the 2026 build of the
+// simulated Kuaishou platform: the form is on screen while the video still
+// uploads, new generated class names, and a confirm about the unfinished
+// upload whose 确定 would publish a partial video.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "platform_site_run.h"
+#include "core/json_files.h"
+
+namespace qc {
+namespace {
+
+class Kuaishou2026SiteTest : public testing::PlatformSiteRun {
+protected:
+    Kuaishou2026SiteTest()
+        : PlatformSiteRun("kuaishou", PublishPlatform::KUAISHOU,
+                          "http://cp.kuaishou.com/article/publish/video?tabType=1") {}
+
+    size_t site_events(const std::string& name) const {
+        auto events = site_->events();
+        return static_cast<size_t>(std::count(events.begin(), events.end(), name));
+    }
+};
+
+TEST_F(Kuaishou2026SiteTest, WaitsForTheUploadBeforeTheOnePublishClick) {
+    // The upload outlasts everything before the publish step; the workspace
+    // lets the run wait long enough for it.
+    site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"upload_ms", 30000}});
+    write_file_atomic(workspace_ / "config" / "adapters" / "kuaishou.json", R"({"UPLOAD_FINISH_WAIT_SECONDS": 6000})");
+    create_task("ks26-wait", "第12集 田间", "麦田里的风", {"麦田", "风"});
+
+    testing::CliOutcome run = run_task("ks26-wait", "kuaishou-browser");
+
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    auto submissions = site_->records("submission");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0]["upload_complete"], true);
+    EXPECT_EQ(submissions[0]["video"], "clip.mp4");
+    EXPECT_EQ(site_events("unfinished_upload_confirm"), 0u);
+    auto records = step_records("ks26-wait");
+    EXPECT_FALSE(all_events(records, "upload_still_running").empty());
+    EXPECT_FALSE(all_events(records, "upload_finished").empty());
+    EXPECT_EQ(stored_result("ks26-wait")["status"], "published");
+}
+
+TEST_F(Kuaishou2026SiteTest, ConfirmAboutAnUnfinishedUploadIsCancelledNeverConfirmed) {
+    // The progress is out of sight and the upload outlasts the run.
+    site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"upload_ms", 600000}, {"progress_hidden", true}});
+    create_task("ks26-confirm", "第13集 雨夜", "窗外的雨", {"雨夜"});
+
+    testing::CliOutcome run = run_task("ks26-confirm", "kuaishou-browser");
+
+    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_TRUE(site_->records("submission").empty());
+    EXPECT_EQ(site_events("published_unfinished"), 0u);
+    EXPECT_GE(site_events("unfinished_upload_confirm"), 1u);
+    auto records = step_records("ks26-confirm");
+    EXPECT_FALSE(all_events(records, "unfinished_upload_confirm_cancelled").empty());
+    EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
+    EXPECT_EQ(stored_result("ks26-confirm")["status"], "waiting_user");
+}
+
+}  // namespace
+}  // namespace qc
