@@ -182,6 +182,10 @@ protected:
     // ---- the page check ----
     // The address check_page opens: the upload address.
     virtual std::string _page_check_url();
+    // What the page check does once the address has opened, before it
+    // looks: nothing here; a platform whose form sits behind an entry
+    // button opens it.
+    virtual void _reach_form_for_check(Page& page);
     // {name, source, selectors: [{selector, count, visible[, error]}], chosen}
     // for the selector table `name` on the page as it is now.
     Json _survey_selector_table(Page& page, const std::string& name);

@@ -54,6 +54,8 @@ std::vector<std::string> BilibiliBrowserAdapter::page_check_required_tables() co
 
 std::string BilibiliBrowserAdapter::_page_check_url() { return _upload_url(); }
 
+void BilibiliBrowserAdapter::_reach_form_for_check(Page&) {}
+
 Json BilibiliBrowserAdapter::_survey_selector_table(Page& page, const std::string& name) {
     Json selectors = Json::array();
     Json chosen = nullptr;
@@ -126,6 +128,7 @@ Json BilibiliBrowserAdapter::check_page(const fs::path& workspace_root, const fs
         try {
             page.goto_url(address, 60000);
             _pause(page, 3000);
+            _reach_form_for_check(page);
             long long deadline = monotonic_ms() + _selector_timeout_ms(RENDER_WAIT_MS);
             bool revisited = false;
             // At least a few looks, however slow each look is.

@@ -84,6 +84,17 @@ const WechatChannelsBrowserAdapter::Selectors& WechatChannelsBrowserAdapter::PUB
 
 std::string WechatChannelsBrowserAdapter::_page_check_url() { return wechat_channels_form_address(_upload_url()); }
 
+void WechatChannelsBrowserAdapter::_reach_form_for_check(Page& page) {
+    if (_first_present(page, VIDEO_INPUT_SELECTORS()) || _is_login_redirect_page(page)) return;
+    try {
+        Json outcome = page.evaluate(CLICK_ENTRY_BUTTON);
+        if (outcome.is_object() && outcome.value("success", false))
+            _wait_for_any(page, VIDEO_INPUT_SELECTORS(), 60000);
+    } catch (const std::exception&) {
+        _check_cancelled();
+    }
+}
+
 // ---- login ----
 
 bool WechatChannelsBrowserAdapter::_looks_logged_in(BrowserContext& context) {

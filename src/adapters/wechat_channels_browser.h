@@ -52,6 +52,9 @@ protected:
     // The page check looks at the form's own address, the page a run tries
     // first, rather than the home page.
     std::string _page_check_url() override;
+    // The form's address may open the home page: the check presses the
+    // visible 发表视频 and waits for the uploader, as a run does.
+    void _reach_form_for_check(Page& page) override;
 };
 
 }  // namespace qc

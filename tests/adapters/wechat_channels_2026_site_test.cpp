@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform_site_run.h"
+#include "core/json_files.h"
+#include "core/local_paths.h"
 
 namespace qc {
 namespace {
@@ -99,6 +101,24 @@ TEST_F(WechatChannels2026SiteTest, DeadSessionThatRoutesToLoginAfterTheEditorLoa
     EXPECT_EQ(result["status"], "waiting_user");
     EXPECT_NE(result["message"].get<std::string>().find("login state was not confirmed"), std::string::npos)
         << result.dump();
+}
+
+TEST_F(WechatChannels2026SiteTest, PageCheckGoesThroughTheEntryButtonIntoTheFrame) {
+    site_->set_scenario({{"logged_in", true}, {"build", "2026"}});
+    const std::filesystem::path video = workspace_ / "videos" / "check.mp4";
+    std::filesystem::create_directories(video.parent_path());
+    write_file_atomic(video, "not really a video");
+
+    auto check = quillcast({"check-page", "--platform", "wechat_channels", "--video", path_text(video), "--json"});
+
+    Json record = printed_json(check.out);
+    ASSERT_TRUE(record.is_object()) << check.out << check.err;
+    EXPECT_EQ(check.exit_code, 0) << record.dump(2);
+    EXPECT_EQ(record["video_input"],
+              "iframe[src*='micro/content/post/create'] >> control=enter-frame >> input[type='file']");
+    EXPECT_EQ(record["broken_tables"], Json::array());
+    EXPECT_EQ(site_events("publish_clicked"), 0u);
+    EXPECT_TRUE(site_->records("submission").empty());
 }
 
 }  // namespace
