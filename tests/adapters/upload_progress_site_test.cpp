@@ -30,6 +30,8 @@ struct UploadSite {
     const char* adapter;
 };
 
+void PrintTo(const UploadSite& site, std::ostream* out) { *out << site.site; }
+
 const UploadSite BILIBILI{"bilibili", PublishPlatform::BILIBILI, testing::SIM_BILIBILI_UPLOAD_URL, "bilibili-browser"};
 const UploadSite DOUYIN{"douyin", PublishPlatform::DOUYIN, "https://creator.douyin.com/creator-micro/content/upload",
                         "douyin-browser"};
@@ -156,7 +158,9 @@ TEST_P(UploadProgressSiteTest, UploadErrorHalfwayFailsAndPublishesNothing) {
     const testing::CliOutcome outcome = run(id);
 
     const std::string message = expect_failed_before_publish(outcome, id);
-    EXPECT_NE(message.find("reported an upload error (上传失败, last seen at "), std::string::npos) << message;
+    // The percentage last seen, or none where the adapter's own hand-over
+    // wait outlasted the upload's first half (Xiaohongshu).
+    EXPECT_NE(message.find("reported an upload error (上传失败, "), std::string::npos) << message;
     const auto records = step_records(id);
     EXPECT_EQ(first_event(records, "video_upload_error_shown")["keyword"], "上传失败");
     EXPECT_TRUE(site_saw("upload_failed"));
@@ -206,24 +210,26 @@ protected:
 
 TEST_F(UploadStopTest, StopDuringTheUploadClosesTheBrowserAndKeepsTheRecordsWhole) {
     set_scenario({{"upload_seconds", 60}, {"upload_step_ms", 500}});
-    create_task("dy-stop", "第9集 停下", "中途停止", {});
+    const std::string video = make_platform_task("unused", "videos").video_path;
     const fs::path profile = workspace_ / "platforms" / "douyin" / "profiles" / "pagedriver";
+    const fs::path logs = workspace_ / "platforms" / "douyin" / "logs";
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PUBLISHER_LOCAL_HOME", QString::fromStdString(workspace_.string()));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE),
-                  {"run", "--task-id", "dy-stop", "--adapter", "douyin-browser", "--json"});
+    process.start(QString::fromUtf8(QUILLCAST_EXECUTABLE), {"publish", "--video", QString::fromStdString(video),
+                                                            "--title", "第9集 停下", "--platform", "douyin", "--json"});
     ASSERT_TRUE(process.waitForStarted(10000));
     // Stop once the run follows the upload.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     bool following = false;
     while (!following && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (fs::exists(step_log("dy-stop", true)))
-            following = reported_percents(step_records("dy-stop")).size() >= 2;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(logs, ec))
+            if (reported_percents(read_records(entry.path())).size() >= 2) following = true;
     }
     ASSERT_TRUE(following) << "the run never reported the upload's progress";
     ASSERT_TRUE(sites::browser_runs_on(profile));
@@ -231,21 +237,28 @@ TEST_F(UploadStopTest, StopDuringTheUploadClosesTheBrowserAndKeepsTheRecordsWhol
     ASSERT_TRUE(request_process_stop(process.processId()));
     ASSERT_TRUE(process.waitForFinished(60000)) << "quillcast did not end after the stop request";
 
-    EXPECT_EQ(process.exitCode(), 4) << process.readAllStandardOutput().toStdString();
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 4) << out;
     EXPECT_FALSE(sites::browser_runs_on(profile));
     EXPECT_FALSE(site_saw("upload_done"));
     EXPECT_TRUE(site_->records("submission").empty());
-    const Json result = stored_result("dy-stop");
+    const Json summary = Json::parse(out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << out;
+    ASSERT_EQ(summary["platforms"].size(), 1u);
+    const std::string id = summary["platforms"][0]["task_id"];
+    const Json result = stored_result(id);
     EXPECT_EQ(result["status"], "failed");
     EXPECT_EQ(result.value("error", std::string()).rfind("CancelledError: ", 0), 0u) << result;
-    EXPECT_EQ(stored_task("dy-stop")["status"], "failed");
-    const auto records = step_records("dy-stop");
+    EXPECT_EQ(stored_task(id)["status"], "failed");
+    const auto records = step_records(id);
     EXPECT_EQ(records.back()["event"], "run_failed");
     EXPECT_EQ(records.back()["step"], "select_video");
-    for (const auto& entry : fs::recursive_directory_iterator(workspace_))
+    for (const auto& entry : fs::recursive_directory_iterator(workspace_)) {
         if (!entry.path().string().starts_with(profile.string())) {
             EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
         }
+    }
 }
 
 }  // namespace
