@@ -238,6 +238,9 @@ TEST_F(UploadStopTest, StopDuringTheUploadClosesTheBrowserAndKeepsTheRecordsWhol
     ASSERT_TRUE(process.waitForFinished(60000)) << "quillcast did not end after the stop request";
 
     const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    // Standard error is no terminal here: a plain line per reported percentage.
+    EXPECT_NE(err.find("[抖音] 上传中 "), std::string::npos) << err;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 4) << out;
     EXPECT_FALSE(sites::browser_runs_on(profile));
