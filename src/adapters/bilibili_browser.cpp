@@ -296,6 +296,7 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
 
         step = "select_video";
         _select_video_file(*page, task, log_path, evidence, screenshot_dir);
+        _wait_for_upload_finished(*page, task, log_path);
         _say("等待视频上传和处理完成...");
         bool form_seen = false;
         for (int pass = 0; pass < 30 && !form_seen; ++pass) {
@@ -366,8 +367,7 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
         _pause(*page, 2000);
         _say("[DONE] 开始发布...");
 
-        step = "publish_or_manual_confirmation";
-        _attempt_final_publish(*page, log_path, task, evidence, screenshot_dir);
+        _publish_when_upload_finished(*page, task, log_path, evidence, screenshot_dir, step);
 
         step = "verify_publish_result";
         TaskStatus outcome = _verify_publish_result(*page, log_path, task, evidence, screenshot_dir);

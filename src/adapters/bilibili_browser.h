@@ -68,6 +68,17 @@ public:
     virtual const Selectors& PUBLISH_SUCCESS_APPEAR_SELECTORS() const;
     // Last fallback of _upload_url; the base declares none (empty).
     virtual std::string UPLOAD_URL() const;
+    // Following the upload (upload_progress_wait.cpp): elements showing its
+    // percentage, elements that show only once it finished, texts of an
+    // upload error, how long it may go without advancing (nominal seconds,
+    // scaled like every wait), and a confirm asking to publish an unfinished
+    // upload with the buttons that decline it.
+    virtual const Selectors& UPLOAD_PROGRESS_SELECTORS() const;
+    virtual const Selectors& UPLOAD_DONE_SELECTORS() const;
+    virtual const Selectors& UPLOAD_ERROR_TEXT_KEYWORDS() const;
+    virtual int UPLOAD_STALL_SECONDS() const;
+    virtual const Selectors& UPLOAD_UNFINISHED_CONFIRM_SELECTORS() const;
+    virtual const Selectors& UPLOAD_UNFINISHED_CANCEL_SELECTORS() const;
 
     // The effective tables of `platform()`: the built-in document with the
     // default workspace's override file applied. Loaded at the start of each
@@ -126,6 +137,34 @@ protected:
     // ---- the upload form ----
     virtual void _select_video_file(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
                                     Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    // Waits while the upload advances and returns once the page shows it
+    // finished (a done element on show, no percentage below 100). Logs
+    // video_upload_progress {percent} at most once per 5 points and prints
+    // "上传中 N%". Raises VideoUploadError when the page shows an upload
+    // error or the upload did not advance for UPLOAD_STALL_SECONDS; does
+    // nothing when no video was handed over.
+    virtual void _wait_for_upload_finished(Page& page, const PublishTask& task,
+                                           const std::filesystem::path& log_path);
+    // The percentage the first visible progress element shows, if any.
+    virtual std::optional<double> _read_upload_progress(Page& page);
+    // Whether an element that shows only after the upload is on show.
+    virtual bool _upload_done_shown(Page& page);
+    // The upload error keyword the page's text shows, if any.
+    virtual std::optional<std::string> _upload_error_shown(Page& page);
+    // Whether the platform asks to confirm publishing an unfinished upload.
+    bool _unfinished_upload_confirm_shown(Page& page);
+    // Declines that confirm when it is on show (returns true); raises
+    // VideoUploadError when no cancel button can be pressed.
+    virtual bool _answer_unfinished_upload_confirm(Page& page, const std::filesystem::path& log_path,
+                                                   const PublishTask& task);
+    // One progress report: the step event, the console line, the observer.
+    void _report_upload_progress(int percent, const std::filesystem::path& log_path, const PublishTask& task);
+    // The publish press of the pipeline: when the platform answers it with
+    // its unfinished-upload confirm, declines, waits for the upload again and
+    // presses once more (at most three presses). `step` follows the stage.
+    void _publish_when_upload_finished(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
+                                       Evidence& evidence, const std::filesystem::path& screenshot_dir,
+                                       std::string& step);
     virtual void _fill_title(Page& page, const PublishTask& task, const std::filesystem::path& log_path);
     virtual void _fill_description(Page& page, const PublishTask& task, const std::filesystem::path& log_path);
     virtual void _fill_tags(Page& page, const PublishTask& task, const std::filesystem::path& log_path);

@@ -6,6 +6,7 @@
 #include "adapters/adapter_text.h"
 #include "adapters/bilibili_browser.h"
 #include "adapters/page_scripts.h"
+#include "adapters/video_upload_error.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
 #include "core/publish_result.h"
@@ -111,7 +112,10 @@ void BilibiliBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& 
         button.click(10000);
         _pause(page, 3000);
         try {
+            // A confirm about an unfinished upload is declined by the
+            // pipeline, never accepted here.
             for (const auto& selector : DIALOGS_AFTER_CLICK) {
+                if (_unfinished_upload_confirm_shown(page)) break;
                 Locator dialog_button = page.locator(selector).first();
                 if (dialog_button.is_visible()) {
                     dialog_button.click();
@@ -474,6 +478,9 @@ std::string BilibiliBrowserAdapter::_friendly_error_message(const std::exception
                                                             const fs::path& log_path) {
     const std::string text = describe_error(error);
     const std::string name = _platform_name();
+    if (dynamic_cast<const VideoUploadError*>(&error))
+        return name + " video upload failed at step " + step + ": " + error.what() + ". Step log: " +
+               path_text(log_path);
     if (contains(text, "WinError 32") || contains(text, "另一个程序正在使用此文件"))
         return name + " browser profile is locked by another process. Please close all Edge/" + name +
                " windows opened by the publisher, end remaining msedge.exe processes in Task Manager if needed, then "

@@ -277,77 +277,20 @@ void KuaishouBrowserAdapter::_attempt_final_publish(Page& page, const fs::path& 
         }
     }
     _scroll_to_bottom(page, 1000);
-    _wait_for_upload_to_finish(page, log_path, task);
-    bool still_uploading = false;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        try {
-            Json clicked = page.evaluate(CLICK_EXACT_PUBLISH_CONTROL);
-            if (!clicked.is_object() || !clicked.value("success", false)) break;
-            _pause(page, 2000);
-            // Confirming would publish the part of the video that has arrived.
-            still_uploading = _cancel_unfinished_upload_confirm(page, log_path, task);
-            if (still_uploading) {
-                _wait_for_upload_to_finish(page, log_path, task);
-                continue;
-            }
-            _pause(page, 8000);
+    try {
+        Json clicked = page.evaluate(CLICK_EXACT_PUBLISH_CONTROL);
+        if (clicked.is_object() && clicked.value("success", false)) {
+            _pause(page, 10000);
             _step_log(log_path, task, "final_publish_clicked", "ok", "",
                       {{"method", "js"}, {"text", clicked.value("text", "")}, {"tag", clicked.value("tag", "")}});
             evidence.push_back(
                 _screenshot(page, screenshot_dir, task.task_id, "after-final-publish-click", &log_path, &task));
             return;
-        } catch (const std::exception&) {
-            _check_cancelled();
-            break;
         }
-    }
-    if (still_uploading) {
-        _step_log(log_path, task, "final_publish_not_clicked", "warning",
-                  "The video was still uploading after every publish attempt; nothing was published");
-        return;
+    } catch (const std::exception&) {
+        _check_cancelled();
     }
     BilibiliBrowserAdapter::_attempt_final_publish(page, log_path, task, evidence, screenshot_dir);
-}
-
-void KuaishouBrowserAdapter::_wait_for_upload_to_finish(Page& page, const fs::path& log_path,
-                                                        const PublishTask& task) {
-    const auto uploading = [&] {
-        const std::string text = _safe_page_text(page);
-        for (const auto& marker : tables().strings("UPLOAD_IN_PROGRESS_TEXTS"))
-            if (!marker.empty() && text.find(marker) != std::string::npos) return true;
-        return false;
-    };
-    if (!uploading()) return;
-    const long long limit_s = tables().integer("UPLOAD_FINISH_WAIT_SECONDS");
-    _step_log(log_path, task, "upload_still_running", "ok", "", {{"limit_s", limit_s}});
-    _say("  视频仍在上传，等待上传完成后再发布...");
-    for (long long waited = 0; waited < limit_s; waited += 2) {
-        _pause(page, 2000);
-        if (!uploading()) {
-            _step_log(log_path, task, "upload_finished", "ok", "", {{"waited_s", waited + 2}});
-            return;
-        }
-    }
-    _step_log(log_path, task, "upload_wait_timeout", "warning", "", {{"waited_s", limit_s}});
-}
-
-bool KuaishouBrowserAdapter::_cancel_unfinished_upload_confirm(Page& page, const fs::path& log_path,
-                                                               const PublishTask& task) {
-    if (!_first_present(page, tables().strings("UNFINISHED_UPLOAD_CONFIRM_SELECTORS"))) return false;
-    for (const auto& selector : tables().strings("UNFINISHED_UPLOAD_CANCEL_SELECTORS")) {
-        try {
-            Locator cancel = page.locator(selector).first();
-            if (!cancel.is_visible()) continue;
-            cancel.click(3000);
-            _pause(page, 500);
-            _step_log(log_path, task, "unfinished_upload_confirm_cancelled", "ok", "", {{"selector", selector}});
-            _say("  [提示] 平台提示视频尚未上传完成，已取消发布，等待上传完成");
-            return true;
-        } catch (const std::exception&) {
-            _check_cancelled();
-        }
-    }
-    return false;
 }
 
 }  // namespace qc

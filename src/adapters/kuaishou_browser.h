@@ -7,9 +7,7 @@
 // becomes the first line of the description, which also carries at most four
 // topics (the tag step does nothing); the publish step presses the one-click
 // settings button, then clicks the control whose whole text is "发布", before
-// the base's own search, once the upload has finished (the platform shows
-// the form while it uploads and asks to confirm an unfinished upload; the
-// run answers that confirm with its cancel and waits).
+// the base's own search.
 
 #include <string>
 
@@ -41,14 +39,6 @@ protected:
                                 Evidence& evidence, const std::filesystem::path& screenshot_dir) override;
 
 private:
-    // Waits while the page shows that the video is still uploading
-    // (UPLOAD_IN_PROGRESS_TEXTS), for at most UPLOAD_FINISH_WAIT_SECONDS.
-    void _wait_for_upload_to_finish(Page& page, const std::filesystem::path& log_path, const PublishTask& task);
-    // Cancels the platform's confirm about an unfinished upload when it is on
-    // show; true when it was.
-    bool _cancel_unfinished_upload_confirm(Page& page, const std::filesystem::path& log_path,
-                                           const PublishTask& task);
-
     // Whether this run's title step filled a title field of its own.
     bool title_filled_ = false;
 };

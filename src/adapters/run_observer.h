@@ -14,6 +14,9 @@ public:
     virtual void line(const std::string& text) = 0;
     // The run wrote the step-log event `event` (e.g. "browser_launch_started").
     virtual void step(const std::string& event) = 0;
+    // The video upload reached `percent` (0..100), reported at most once per
+    // 5 points, after the run wrote its video_upload_progress step.
+    virtual void upload_progress(int percent) { (void)percent; }
 };
 
 }  // namespace qc

@@ -35,6 +35,8 @@ std::string seconds_text(double seconds) {
 
 }  // namespace
 
+std::string upload_progress_text(int percent) { return "上传中 " + std::to_string(percent) + "%"; }
+
 LiveProgress::LiveProgress(const std::vector<PlannedTask>& plan, std::FILE* out, bool terminal)
     : out_(out), terminal_(terminal) {
     for (const PlannedTask& task : plan) rows_.push_back({task.platform, "等待开始", std::nullopt, std::nullopt});
@@ -82,6 +84,14 @@ void LiveProgress::step(const PlannedTask& task, const std::string& event) {
     std::lock_guard lock(mutex_);
     row_of(task.platform).step = event;
     if (terminal_) draw_locked();
+}
+
+void LiveProgress::upload_progress(const PlannedTask& task, int percent) {
+    std::lock_guard lock(mutex_);
+    const std::string text = upload_progress_text(percent);
+    row_of(task.platform).step = text;
+    if (terminal_) draw_locked();
+    else say_locked("[" + display_name(task.platform) + "] " + text);
 }
 
 void LiveProgress::finished(const PlatformOutcome& outcome) {

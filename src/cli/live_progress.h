@@ -1,7 +1,8 @@
 #pragma once
 // The standard-error view of a publish while it runs: on a terminal one line
 // per platform (platform, step, elapsed), redrawn in place; elsewhere one
-// plain line when a platform begins and when it ends. Standard output is
+// plain line when a platform begins, at each reported upload percentage
+// ("[抖音] 上传中 37%") and when it ends. Standard output is
 // never touched, so it holds only what the command prints at the end.
 
 #include <chrono>
@@ -20,6 +21,9 @@ namespace qc::cli {
 // True when standard error is a terminal that understands cursor movement.
 bool standard_error_is_live_terminal();
 
+// "上传中 37%": how a platform's upload progress is shown.
+std::string upload_progress_text(int percent);
+
 class LiveProgress : public PublishObserver {
 public:
     LiveProgress(const std::vector<PlannedTask>& plan, std::FILE* out, bool terminal);
@@ -29,6 +33,8 @@ public:
 
     void started(const PlannedTask& task) override;
     void step(const PlannedTask& task, const std::string& event) override;
+    // Shows "上传中 N%" as the platform's step.
+    void upload_progress(const PlannedTask& task, int percent) override;
     void finished(const PlatformOutcome& outcome) override;
 
     // Draws the final state and stops redrawing.

@@ -34,6 +34,9 @@ public:
     void step(const std::string& event) override {
         if (observer_) observer_->step(task_, event);
     }
+    void upload_progress(int percent) override {
+        if (observer_) observer_->upload_progress(task_, percent);
+    }
 
 private:
     std::filesystem::path file_;

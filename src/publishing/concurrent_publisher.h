@@ -29,6 +29,11 @@ public:
     virtual void started(const PlannedTask& task) = 0;
     // The run wrote the step-log event `event`.
     virtual void step(const PlannedTask& task, const std::string& event) = 0;
+    // The task's video upload reached `percent` (at most one call per 5 points).
+    virtual void upload_progress(const PlannedTask& task, int percent) {
+        (void)task;
+        (void)percent;
+    }
     virtual void finished(const PlatformOutcome& outcome) = 0;
 };
 

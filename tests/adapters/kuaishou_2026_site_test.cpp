@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "platform_site_run.h"
-#include "core/json_files.h"
 
 namespace qc {
 namespace {
@@ -26,10 +25,8 @@ protected:
 };
 
 TEST_F(Kuaishou2026SiteTest, WaitsForTheUploadBeforeTheOnePublishClick) {
-    // The upload outlasts everything before the publish step; the workspace
-    // lets the run wait long enough for it.
-    site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"upload_ms", 30000}});
-    write_file_atomic(workspace_ / "config" / "adapters" / "kuaishou.json", R"({"UPLOAD_FINISH_WAIT_SECONDS": 6000})");
+    // The upload outlasts everything before the publish step.
+    site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"upload_ms", 15000}});
     create_task("ks26-wait", "第12集 田间", "麦田里的风", {"麦田", "风"});
 
     testing::CliOutcome run = run_task("ks26-wait", "kuaishou-browser");
@@ -41,26 +38,28 @@ TEST_F(Kuaishou2026SiteTest, WaitsForTheUploadBeforeTheOnePublishClick) {
     EXPECT_EQ(submissions[0]["video"], "clip.mp4");
     EXPECT_EQ(site_events("unfinished_upload_confirm"), 0u);
     auto records = step_records("ks26-wait");
-    EXPECT_FALSE(all_events(records, "upload_still_running").empty());
-    EXPECT_FALSE(all_events(records, "upload_finished").empty());
+    EXPECT_FALSE(all_events(records, "video_upload_progress").empty());
+    EXPECT_FALSE(all_events(records, "video_upload_finished").empty());
     EXPECT_EQ(stored_result("ks26-wait")["status"], "published");
 }
 
-TEST_F(Kuaishou2026SiteTest, ConfirmAboutAnUnfinishedUploadIsCancelledNeverConfirmed) {
+TEST_F(Kuaishou2026SiteTest, ConfirmAboutAnUnfinishedUploadIsCancelledNeverConfirmedAndTheRunFails) {
     // The progress is out of sight and the upload outlasts the run.
     site_->set_scenario({{"logged_in", true}, {"build", "2026"}, {"upload_ms", 600000}, {"progress_hidden", true}});
     create_task("ks26-confirm", "第13集 雨夜", "窗外的雨", {"雨夜"});
 
     testing::CliOutcome run = run_task("ks26-confirm", "kuaishou-browser");
 
-    EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
+    EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
     EXPECT_EQ(site_events("published_unfinished"), 0u);
     EXPECT_GE(site_events("unfinished_upload_confirm"), 1u);
     auto records = step_records("ks26-confirm");
-    EXPECT_FALSE(all_events(records, "unfinished_upload_confirm_cancelled").empty());
+    EXPECT_EQ(all_events(records, "upload_unfinished_confirm_cancelled").size(), 3u);
     EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
-    EXPECT_EQ(stored_result("ks26-confirm")["status"], "waiting_user");
+    Json result = stored_result("ks26-confirm");
+    EXPECT_EQ(result["status"], "failed");
+    EXPECT_NE(result["message"].get<std::string>().find("select_video"), std::string::npos) << result.dump();
 }
 
 }  // namespace

@@ -108,5 +108,36 @@ TEST_F(ConcurrentPublisherTest, StopEndsTheRunsUnderWayAndBeginsNoOther) {
     }
 }
 
+// Keeps what a publish's observer hears of upload progress.
+class UploadProgressLog : public PublishObserver {
+public:
+    void started(const PlannedTask&) override {}
+    void step(const PlannedTask&, const std::string&) override {}
+    void upload_progress(const PlannedTask& task, int percent) override {
+        std::lock_guard lock(mutex);
+        heard[task.platform].push_back(percent);
+    }
+    void finished(const PlatformOutcome&) override {}
+
+    std::mutex mutex;
+    std::map<PublishPlatform, std::vector<int>> heard;
+};
+
+TEST_F(ConcurrentPublisherTest, EachRunsUploadProgressReachesTheObserverUnderItsOwnPlatform) {
+    const auto plan = plan_of({PublishPlatform::DOUYIN, PublishPlatform::KUAISHOU});
+    ConcurrentPublisher publisher(paths_, 2);
+    UploadProgressLog log;
+    publisher.set_observer(&log);
+    publisher.set_task_run([&](PublisherRunner&, const PlannedTask& task, CancellationToken&, RunObserver& observer) {
+        const int offset = task.platform == PublishPlatform::DOUYIN ? 0 : 1;
+        for (int percent : {5 + offset, 10 + offset, 40 + offset}) observer.upload_progress(percent);
+        return PublishResult(task.task_id, task.platform, TaskStatus::PUBLISHED, "ok");
+    });
+    CancellationToken stop;
+    publisher.run(plan, stop);
+    EXPECT_EQ(log.heard[PublishPlatform::DOUYIN], (std::vector<int>{5, 10, 40}));
+    EXPECT_EQ(log.heard[PublishPlatform::KUAISHOU], (std::vector<int>{6, 11, 41}));
+}
+
 }  // namespace
 }  // namespace qc

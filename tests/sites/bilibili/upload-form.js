@@ -19,21 +19,23 @@ function wireUploadForm(root) {
     if (!file) return;
     picked.file = file.name;
     const scenario = await sim.scenario;
-    const duration = scenario.upload_ms ?? 400;
     $('.progress').hidden = false;
     $('.file-name').textContent = file.name;
-    const started = performance.now();
-    const tick = () => {
-      const done = Math.min(1, (performance.now() - started) / Math.max(duration, 1));
-      $('.bar-inner').style.width = Math.round(done * 100) + '%';
-      $('.progress-text').textContent = done < 1 ? Math.round(done * 100) + '%' : '上传完成';
-      if (done < 1) { setTimeout(tick, 50); return; }
-      sim.event('upload_done');
-      $('#form').hidden = false;
-      if (scenario.notification_dialog !== false) $('.videoup-notification-dialog').hidden = false;
-      sim.event('form_shown');
-    };
-    tick();
+    sim.upload({
+      defaultMs: 400,
+      onProgress: (percent) => {
+        $('.bar-inner').style.width = percent + '%';
+        $('.progress-text').textContent = percent + '%';
+      },
+      onDone: () => {
+        $('.bar-inner').style.width = '100%';
+        $('.progress-text').textContent = '上传完成';
+        $('#form').hidden = false;
+        if (scenario.notification_dialog !== false) $('.videoup-notification-dialog').hidden = false;
+        sim.event('form_shown');
+      },
+      onError: (text) => { $('.progress-text').textContent = text; },
+    });
   });
 
   $('.videoup-notification-dialog .bcc-dialog__close')?.addEventListener('click', () => {

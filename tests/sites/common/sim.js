@@ -77,6 +77,63 @@ window.sim = {
         setTimeout(once, scenario.qr_scan_after_ms);
     });
   },
+  // Uploads the chosen file as a creator centre does, in the site's own time
+  // (the program's PUBLISHER_TIME_SCALE never changes it), and tells the page:
+  //   onProgress(percent)  each step, a whole percentage below 100;
+  //   onDone()             the upload finished (after the 'upload_done' event);
+  //   onError(text)        the upload failed; `text` is the error to show.
+  // `defaultMs` is the site's upload time when the scenario names none.
+  // Scenario keys:
+  //   upload_ms         how long the upload takes, in milliseconds;
+  //   upload_seconds    the same in seconds (wins over upload_ms), for long
+  //                     uploads: {"upload_seconds": 20, "upload_step_ms": 1000}
+  //                     advances 5 points a second for twenty seconds;
+  //   upload_step_ms    time between two progress steps (default 50);
+  //   upload_stall_at   percentage at which the progress stops for good: it
+  //                     stays on show, nothing finishes ('upload_stalled');
+  //   upload_fail_at    percentage at which the upload fails ('upload_failed',
+  //                     onError with "上传失败，请检查网络后重试").
+  // sim.uploadState tells the page where the upload stands:
+  // {percent, finished, failed}.
+  uploadState: { percent: 0, finished: false, failed: false },
+  async upload({ defaultMs = 800, onProgress = () => {}, onDone = () => {}, onError = () => {} }) {
+    const scenario = await this.scenario;
+    const duration = scenario.upload_seconds !== undefined && scenario.upload_seconds !== null
+      ? scenario.upload_seconds * 1000 : (scenario.upload_ms ?? defaultMs);
+    const stepMs = Math.max(10, scenario.upload_step_ms ?? 50);
+    const stallAt = scenario.upload_stall_at ?? null;
+    const failAt = scenario.upload_fail_at ?? null;
+    const state = this.uploadState = { percent: 0, finished: false, failed: false };
+    const started = performance.now();
+    const tick = () => {
+      const percent = Math.min(100, Math.floor((100 * (performance.now() - started)) / Math.max(duration, 1)));
+      if (failAt !== null && percent >= failAt) {
+        state.percent = failAt;
+        state.failed = true;
+        onProgress(failAt);
+        this.event('upload_failed');
+        onError('上传失败，请检查网络后重试');
+        return;
+      }
+      if (stallAt !== null && percent >= stallAt) {
+        state.percent = stallAt;
+        onProgress(stallAt);
+        this.event('upload_stalled');
+        return;
+      }
+      if (percent >= 100) {
+        state.percent = 100;
+        state.finished = true;
+        this.event('upload_done');
+        onDone();
+        return;
+      }
+      state.percent = percent;
+      onProgress(percent);
+      setTimeout(tick, stepMs);
+    };
+    tick();
+  },
   // Logs in and goes to `next` in one navigation (the login answer sets the
   // cookies and redirects), as a platform's QR confirmation does.
   loginAndGo(next) {

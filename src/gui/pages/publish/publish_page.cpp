@@ -446,6 +446,9 @@ void PublishPage::_start_publish() {
     connect(worker_, &PublishWorker::progress, this, [this, run](const QString& text) {
         if (run == run_serial_) _on_progress(text);
     });
+    connect(worker_, &PublishWorker::upload_progress, this, [this, run](const QString& platform, int percent) {
+        if (run == run_serial_) _on_upload_progress(platform, percent);
+    });
     connect(worker_, &PublishWorker::platform_done, this,
             [this, run](const QString& platform, const QString& status, double elapsed) {
                 if (run == run_serial_) _on_platform_done(platform, status, elapsed);
@@ -490,6 +493,13 @@ void PublishPage::release_worker() {
 // ---- the worker's reports ------------------------------------------------
 
 void PublishPage::_on_progress(const QString& text) { _log(text); }
+
+void PublishPage::_on_upload_progress(const QString& platform, int percent) {
+    const QString text = QStringLiteral("上传中 %1%").arg(percent);
+    const auto value = platform_from_text(platform.toStdString());
+    if (PlatformCard* target = value ? card(*value) : nullptr) target->set_status(text);
+    _log(QStringLiteral("[%1] %2").arg(display_name_of(platform), text));
+}
 
 void PublishPage::_on_platform_done(const QString& platform, const QString& status, double elapsed_seconds) {
     const auto value = platform_from_text(platform.toStdString());

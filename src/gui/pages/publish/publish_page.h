@@ -85,6 +85,8 @@ public slots:
 
     // The worker's reports.
     void _on_progress(const QString& text);
+    // Shows "上传中 N%" on the platform's card and in the log.
+    void _on_upload_progress(const QString& platform, int percent);
     void _on_platform_done(const QString& platform, const QString& status, double elapsed_seconds);
     void _on_all_done(const qc::gui::PlatformOutcomes& outcomes);
     void _on_store_failed(const QString& error);

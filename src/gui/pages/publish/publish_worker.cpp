@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <exception>
+#include <iostream>
 
 #include "core/errors.h"
 #include "core/json_files.h"
@@ -14,11 +15,6 @@ namespace qc::gui {
 
 namespace {
 
-PublishResult run_through_runner(PublisherRunner& runner, const std::string& task_id,
-                                 const std::string& adapter_name, CancellationToken* token) {
-    return runner.run_task(task_id, adapter_name, true, token);
-}
-
 std::optional<QString> optional_text(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     return QString::fromStdString(*value);
@@ -26,9 +22,18 @@ std::optional<QString> optional_text(const std::optional<std::string>& value) {
 
 }  // namespace
 
-PublishWorker::PublishWorker(PublishJob job, QObject* parent)
-    : QThread(parent), job_(std::move(job)), task_run_(run_through_runner) {
+PublishWorker::PublishWorker(PublishJob job, QObject* parent) : QThread(parent), job_(std::move(job)) {
     qRegisterMetaType<qc::gui::PlatformOutcomes>();
+    task_run_ = [this](PublisherRunner& runner, const std::string& task_id, const std::string& adapter_name,
+                       CancellationToken* token) {
+        return runner.run_task(task_id, adapter_name, true, token, &relay_);
+    };
+}
+
+void PublishWorker::ProgressRelay::line(const std::string& text) { std::cout << text << std::endl; }
+
+void PublishWorker::ProgressRelay::upload_progress(int percent) {
+    emit worker_.upload_progress(worker_.current_platform_, percent);
 }
 
 PublishWorker::~PublishWorker() {
@@ -93,6 +98,7 @@ PlatformOutcome PublishWorker::run_platform(PublisherRunner& runner, PublishPlat
     timer.start();
     PlatformOutcome outcome;
     outcome.platform = QString::fromStdString(to_text(platform));
+    current_platform_ = outcome.platform;
     try {
         const std::string task_id = task_id_for(platform, QDateTime::currentSecsSinceEpoch());
         runner.create_task(task_payload(job_, platform, task_id));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/run_observer.h"
 #include "core/cancellation.h"
 #include "core/platform.h"
 #include "core/publish_result.h"
@@ -60,6 +61,12 @@ public:
     // Replaces how each task is run (tests drive the worker with it).
     void set_task_run(TaskRun task_run) { task_run_ = std::move(task_run); }
 
+    // What the default run hands each adapter: its console lines go to
+    // standard output as without it, its upload progress becomes
+    // upload_progress of the platform being run. A replaced task run may
+    // report through it too. Used on the worker's thread only.
+    RunObserver& run_observer() { return relay_; }
+
     // Ends the run under way through the adapter's cancellation and skips the
     // platforms not yet begun. No signal is sent after this. Thread-safe.
     void cancel();
@@ -74,6 +81,8 @@ public:
 
 signals:
     void progress(const QString& text);
+    // The video upload of `platform` reached `percent` (at most once per 5 points).
+    void upload_progress(const QString& platform, int percent);
     void platform_done(const QString& platform, const QString& status, double elapsed_seconds);
     void all_done(const qc::gui::PlatformOutcomes& outcomes);
     // The task store could not be opened; nothing was run.
@@ -83,11 +92,25 @@ protected:
     void run() override;
 
 private:
+    class ProgressRelay : public RunObserver {
+    public:
+        explicit ProgressRelay(PublishWorker& worker) : worker_(worker) {}
+        void line(const std::string& text) override;
+        void step(const std::string&) override {}
+        void upload_progress(int percent) override;
+
+    private:
+        PublishWorker& worker_;
+    };
+
     PlatformOutcome run_platform(PublisherRunner& runner, PublishPlatform platform);
 
     PublishJob job_;
     TaskRun task_run_;
     CancellationToken token_;
+    ProgressRelay relay_{*this};
+    // The platform value of the run under way (worker thread only).
+    QString current_platform_;
 };
 
 }  // namespace qc::gui

@@ -301,6 +301,31 @@ private slots:
         QCOMPARE(page.card(PublishPlatform::DOUYIN)->status_text(), QStringLiteral("就绪"));
     }
 
+    void upload_progress_shows_on_the_card_and_in_the_log() {
+        TestWorkspace workspace;
+        log_in_all(workspace);
+        PublishPage page;
+        fill_valid_form(page, workspace);
+        for (PlatformCard* card : page.cards()) card->checkbox()->setChecked(card->platform() == PublishPlatform::DOUYIN);
+        std::atomic<bool> reported{false};
+        std::atomic<bool> go_on{false};
+        page.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
+                              qc::CancellationToken* token) {
+            page.worker()->run_observer().upload_progress(40);
+            reported = true;
+            // The run goes on only once the page has shown the report.
+            while (!go_on && !token->is_cancelled()) token->wait_for_ms(20);
+            return answering({{PublishPlatform::DOUYIN, TaskStatus::PUBLISHED}})(runner, id, "", token);
+        });
+        page._start_publish();
+        QTRY_VERIFY(reported.load());
+        QTRY_COMPARE(page.card(PublishPlatform::DOUYIN)->status_text(), QStringLiteral("上传中 40%"));
+        QVERIFY(log_messages(page).contains(QStringLiteral("[抖音] 上传中 40%")));
+        go_on = true;
+        wait_idle(page);
+        QVERIFY(page.card(PublishPlatform::DOUYIN)->status_text().startsWith(QStringLiteral("✓ 成功")));
+    }
+
     void stop_during_a_run() {
         TestWorkspace workspace;
         log_in_all(workspace);

@@ -144,6 +144,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sites::browser_processes_on(profile_dir(workspace)).empty(), 10000);
     }
 
+    void long_upload_shows_its_progress_on_the_card_and_in_the_log() {
+        TestWorkspace workspace;
+        point_upload_at_site(workspace);
+        sites::SiteServer site(sites::site_folder("bilibili"));
+        qputenv("PUBLISHER_BROWSER_ARGS", QByteArray::fromStdString(site.browser_args()));
+        // Ten seconds of the site's own time, 5 points every half second.
+        site.set_scenario({{"logged_in", true}, {"outcome", "success"}, {"upload_seconds", 10}, {"upload_step_ms", 500}});
+
+        PublishPage page;
+        page.show();
+        fill_form(page, make_video(workspace), QStringLiteral("第2集 慢慢上传"), QStringLiteral("简介"),
+                  QStringLiteral("标签"));
+        ModalCatcher catcher(QMessageBox::Yes);
+        QTest::mouseClick(page.publish_button(), Qt::LeftButton);
+        QVERIFY(page.is_running());
+
+        PlatformCard* card = page.card(PublishPlatform::BILIBILI);
+        QTRY_VERIFY_WITH_TIMEOUT(card->status_text().startsWith(QStringLiteral("上传中 ")), RUN_DEADLINE_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.is_running(), RUN_DEADLINE_MS);
+
+        QVERIFY2(card->status_text().startsWith(QStringLiteral("✓ 成功")), qPrintable(card->status_text()));
+        const QStringList lines =
+            page.log_view()->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("[B站] 上传中 "));
+        QVERIFY2(lines.size() >= 3, qPrintable(page.log_view()->toPlainText()));
+        QCOMPARE(site.records("submission").size(), size_t(1));
+    }
+
     void stop_ends_a_running_browser() {
         TestWorkspace workspace;
         point_upload_at_site(workspace);

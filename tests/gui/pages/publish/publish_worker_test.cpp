@@ -222,6 +222,24 @@ private slots:
         PublisherRunner runner;
         QCOMPARE(runner.get_task(first_id).task_id, first_id);
     }
+
+    void upload_progress_is_reported_under_the_platform_being_run() {
+        TestWorkspace workspace;
+        PublishWorker worker(job_for(workspace, {PublishPlatform::DOUYIN, PublishPlatform::KUAISHOU}));
+        worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
+                                qc::CancellationToken* token) {
+            const bool douyin = runner.get_task(id).platform == PublishPlatform::DOUYIN;
+            worker.run_observer().upload_progress(douyin ? 35 : 70);
+            return runner.run_task(id, "dry-run", true, token);
+        });
+        QSignalSpy uploads(&worker, &PublishWorker::upload_progress);
+        run_to_end(worker);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads[0][0].toString(), QStringLiteral("douyin"));
+        QCOMPARE(uploads[0][1].toInt(), 35);
+        QCOMPARE(uploads[1][0].toString(), QStringLiteral("kuaishou"));
+        QCOMPARE(uploads[1][1].toInt(), 70);
+    }
 };
 
 QTEST_GUILESS_MAIN(PublishWorkerTest)
