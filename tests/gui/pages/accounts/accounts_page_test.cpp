@@ -17,16 +17,20 @@
 
 #include "gui/pages/accounts/account_card.h"
 #include "gui/pages/accounts/accounts_page.h"
-#include "gui/pages/accounts/login_estimate.h"
 #include "gui/pages/accounts/login_process.h"
 #include "gui/pages/accounts/login_worker.h"
 #include "gui/main_window.h"
 #include "gui/theme.h"
+#include "publishing/login_estimate.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
 
 using namespace qc::gui;
 using qc::PublishPlatform;
+using qc::LoginEstimate;
+using qc::estimate_login;
+using qc::find_user_name;
+using qc::user_name_in_log_text;
 
 namespace fs = std::filesystem;
 
