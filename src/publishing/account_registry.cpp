@@ -99,17 +99,28 @@ fs::path remove_account(const fs::path& root, PublishPlatform platform, const st
                             " (quillcast accounts list --platform " + platform_key(platform) + " shows the accounts)");
     const fs::path profile = account_profile_dir(root, platform_key(platform), name);
     const fs::path folder = account_folder(root, platform_key(platform), name);
-    // Held while removing, so no run starts on the profile meanwhile.
-    FileLock profile_hold = reserve_profile(profile, platform_key(platform), name);
-    names.erase(it);
-    write_registry(registry, std::move(names));
+    auto cannot_delete = [&](const std::error_code& ec) {
+        return FileSystemError("the account was removed, but its folder " + path_text(folder) +
+                               " could not be deleted (" + ec.message() +
+                               "); close any browser window using it and delete the folder by hand");
+    };
+    {
+        // Held while removing, so no run starts on the profile meanwhile.
+        FileLock profile_hold = reserve_profile(profile, platform_key(platform), name);
+        names.erase(it);
+        write_registry(registry, std::move(names));
+        if (delete_profile) {
+            std::error_code ec;
+            fs::remove_all(profile, ec);
+            if (!ec) fs::remove(account_record_path(profile), ec);
+            if (ec) throw cannot_delete(ec);
+        }
+    }
+    // The lock file goes last, once released (Windows deletes no open file).
     if (delete_profile) {
         std::error_code ec;
         fs::remove_all(folder, ec);
-        if (ec)
-            throw FileSystemError("the account was removed, but its folder " + path_text(folder) +
-                                  " could not be deleted (" + ec.message() +
-                                  "); close any browser window using it and delete the folder by hand");
+        if (ec) throw cannot_delete(ec);
     }
     return folder;
 }

@@ -52,7 +52,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
     EXPECT_EQ(entries[1]["checked_at"], "2026-03-14T01:15:02+00:00");
     EXPECT_EQ(list("douyin").size(), 1u) << "other platforms keep only their default account";
 
-    for (const std::string& refused : {"剪辑号", "a b", "x/y", std::string(33, 'a')}) {
+    for (const std::string& refused : std::vector<std::string>{"剪辑号", "a b", "x/y", std::string(33, 'a')}) {
         CliOutcome out = ws_.run({"accounts", "add", "--platform", "bilibili", "--name", refused});
         EXPECT_EQ(out.exit_code, 2) << refused << ": " << out.out;
     }
