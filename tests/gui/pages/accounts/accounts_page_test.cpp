@@ -287,8 +287,8 @@ private slots:
         QCOMPARE(card->account, std::string("剪辑号"));
         QTRY_COMPARE_WITH_TIMEOUT(card->status_label->text(), QStringLiteral("✓ 小号（已登录（刚刚活跃））"), 10000);
         QCOMPARE(card->name_label->text(), QStringLiteral("小号"));
-        QCOMPARE(status_of(*page, PublishPlatform::BILIBILI), QStringLiteral("✗ 未登录（无Profile）"))
-            << "another account's login is not the default account's";
+        // Another account's login is not the default account's.
+        QCOMPARE(status_of(*page, PublishPlatform::BILIBILI), QStringLiteral("✗ 未登录（无Profile）"));
         QVERIFY(card->remove_btn != nullptr);
         QVERIFY(page->cards.at(PublishPlatform::BILIBILI)->remove_btn == nullptr);
 

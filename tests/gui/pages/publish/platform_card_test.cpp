@@ -46,13 +46,13 @@ private slots:
         QVERIFY(!card.account_box()->isHidden());
         QCOMPARE(card.account_box()->count(), 3);
         QCOMPARE(card.account_box()->itemText(0), QStringLiteral("默认账号"));
-        QCOMPARE(card.account(), std::string()) << "the default account is preselected";
+        QCOMPARE(card.account(), std::string());  // the default account is preselected
         card.account_box()->setCurrentIndex(2);
         QCOMPARE(card.account(), std::string("剪辑号"));
         card.set_accounts({"剪辑号", "新号"});
-        QCOMPARE(card.account(), std::string("剪辑号")) << "a chosen account that is still there stays chosen";
+        QCOMPARE(card.account(), std::string("剪辑号"));  // still there: stays chosen
         card.set_accounts({"新号"});
-        QCOMPARE(card.account(), std::string()) << "a removed account falls back to the default";
+        QCOMPARE(card.account(), std::string());  // removed: back to the default account
         card.set_accounts({});
         QVERIFY(card.account_box()->isHidden());
     }
