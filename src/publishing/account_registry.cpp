@@ -78,11 +78,13 @@ void add_account(const fs::path& root, PublishPlatform platform, const std::stri
             throw ValidationError("account " + existing + " of " + platform_key(platform) +
                                   " already exists; choose another name" +
                                   (existing == name ? "" : " (names that differ only in letter case share a folder)"));
-    const fs::path profile = account_profile_dir(root, platform_key(platform), name);
+    // The account's folder, empty: the browser makes the profile inside at
+    // the first login, and until then the account counts as not logged in.
+    const fs::path folder = account_folder(root, platform_key(platform), name);
     std::error_code ec;
-    fs::create_directories(profile, ec);
+    fs::create_directories(folder, ec);
     if (ec)
-        throw FileSystemError("cannot create the profile folder " + path_text(profile) + " (" + ec.message() +
+        throw FileSystemError("cannot create the account folder " + path_text(folder) + " (" + ec.message() +
                               "); check that the workspace is writable");
     names.push_back(name);
     write_registry(registry, std::move(names));

@@ -24,8 +24,8 @@ std::vector<std::string> registered_accounts(const std::filesystem::path& root, 
 // The default account ("") followed by the named ones.
 std::vector<std::string> platform_accounts(const std::filesystem::path& root, PublishPlatform platform);
 
-// Adds a named account and creates its (empty) browser profile folder; a
-// profile left by an earlier account of that name is kept, with its login.
+// Adds a named account and creates its (empty) account folder; a profile
+// left by an earlier account of that name is kept, with its login.
 // ValidationError for an invalid name or one already there (also in other
 // letter case: Windows would give both one folder).
 void add_account(const std::filesystem::path& root, PublishPlatform platform, const std::string& name);

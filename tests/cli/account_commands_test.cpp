@@ -39,7 +39,9 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
 
     CliOutcome added = ws_.run({"accounts", "add", "--platform", "bilibili", "--name", "剪辑号", "--json"});
     ASSERT_EQ(added.exit_code, 0) << added.out << added.err;
-    EXPECT_TRUE(fs::is_directory(profile("剪辑号")));
+    EXPECT_TRUE(fs::is_directory(fs::path(profile("剪辑号")).parent_path()));
+    EXPECT_EQ(list("bilibili")[1]["logged_in"], false) << "a new account has no login yet";
+    ws_.write("platforms/bilibili/accounts/剪辑号/pagedriver/Default/Cookies", "cookies");
     // The login check stored the user it saw beside the profile.
     ws_.write("platforms/bilibili/accounts/剪辑号/pagedriver.account.json",
               R"({"checked_at": "2026-03-14T01:15:02+00:00", "user_name": "小号"})");
@@ -50,6 +52,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
     EXPECT_EQ(entries[1]["profile_dir"], profile("剪辑号"));
     EXPECT_EQ(entries[1]["user_name"], "小号");
     EXPECT_EQ(entries[1]["checked_at"], "2026-03-14T01:15:02+00:00");
+    EXPECT_EQ(entries[1]["logged_in"], true);
     EXPECT_EQ(list("douyin").size(), 1u) << "other platforms keep only their default account";
 
     for (const std::string& refused : std::vector<std::string>{"剪辑号", "a b", "x/y", std::string(33, 'a')}) {

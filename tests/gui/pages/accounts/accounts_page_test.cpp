@@ -316,7 +316,8 @@ private slots:
         QCOMPARE(page->named_cards.size(), size_t(1));
         QCOMPARE(page->named_cards[0]->name_label->text(), QStringLiteral("抖音 · main"));
         const fs::path folder = workspace.root() / "platforms" / "douyin" / "accounts" / "main";
-        QVERIFY(fs::is_directory(folder / "pagedriver"));
+        QVERIFY(fs::is_directory(folder));
+        QTRY_COMPARE(page->named_cards[0]->status_label->text(), QStringLiteral("✗ 未登录"));
         write_file(folder / "pagedriver" / "Default" / "Cookies");
 
         AccountCard* card = page->named_cards[0];
