@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,8 +55,7 @@ AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent), data_root_(deskto
                                    QStringLiteral("font-size: 13px; color: #9399c2; margin-bottom: 8px;"), this));
     layout->addWidget(build_hint_frame());
     layout->addLayout(build_action_row());
-    layout->addLayout(build_card_grid());
-    layout->addStretch(1);
+    layout->addWidget(build_card_area(), 1);
 
     QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &AccountsPage::_check_all);
 }
@@ -102,12 +102,26 @@ QLayout* AccountsPage::build_action_row() {
     return row;
 }
 
-QLayout* AccountsPage::build_card_grid() {
+QWidget* AccountsPage::build_card_area() {
+    // Scrolls once named accounts make more rows than the window holds.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    card_area_ = new QWidget(scroll);
+    card_area_->setObjectName(QStringLiteral("accountCardArea"));
+    card_area_->setStyleSheet(QStringLiteral("QWidget#accountCardArea { background: transparent; }"));
+    scroll->setWidget(card_area_);
+    auto* column = new QVBoxLayout(card_area_);
+    column->setContentsMargins(0, 0, 0, 0);
     grid_ = new QGridLayout;
     grid_->setSpacing(16);
-    for (PublishPlatform platform : ALL_PLATFORMS) cards[platform] = new AccountCard(platform, data_root_, this);
+    column->addLayout(grid_);
+    column->addStretch(1);
+    for (PublishPlatform platform : ALL_PLATFORMS)
+        cards[platform] = new AccountCard(platform, data_root_, card_area_);
     reload_named_cards();
-    return grid_;
+    return scroll;
 }
 
 void AccountsPage::reload_named_cards() {
@@ -126,7 +140,7 @@ void AccountsPage::reload_named_cards() {
             cards[platform]->status_label->setToolTip(QString::fromStdString(describe_error(error)));
         }
         for (const std::string& name : names) {
-            auto* card = new AccountCard(platform, data_root_, this, name);
+            auto* card = new AccountCard(platform, data_root_, card_area_, name);
             connect(card, &AccountCard::account_removed, this, [this] {
                 reload_named_cards();
                 _update_status_hint();

@@ -51,13 +51,15 @@ public:
 private:
     QWidget* build_hint_frame();
     QLayout* build_action_row();
-    QLayout* build_card_grid();
+    // The cards' grid inside a scroll area.
+    QWidget* build_card_area();
     // Places every card: each platform's default card, then its named ones.
     void place_cards();
     // Makes the named accounts' cards anew from the workspace's account lists.
     void reload_named_cards();
     // Every card: default and named, in grid order.
     std::vector<AccountCard*> all_cards() const;
+    QWidget* card_area_ = nullptr;
     QGridLayout* grid_ = nullptr;
 
     std::filesystem::path data_root_;
