@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "adapters/account_profile.h"
 #include "adapters/adapter_text.h"
 #include "adapters/browser_closer.h"
 #include "adapters/browser_error_kinds.h"
@@ -198,6 +199,8 @@ PublishResult BilibiliBrowserAdapter::run(const PublishTask& task, bool windows_
     if (!browser_adapters_can_run())
         return PublishResult(task.task_id, task.platform, TaskStatus::WAITING_USER,
                              no_browser_message(_platform_name(), "run this task again"));
+    // Held for the whole run: no second run opens this account's profile.
+    FileLock profile_hold = reserve_profile(_browser_dirs(task).profile_dir, to_text(platform()), task.account);
     return _run_windows(task);
 }
 
@@ -293,6 +296,7 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
             _step_log(log_path, task, "run_finished", "waiting_user", message);
             return finished(TaskStatus::WAITING_USER, message);
         }
+        _confirm_account_user(*page, dirs.profile_dir, log_path, task);
 
         step = "select_video";
         _select_video_file(*page, task, log_path, evidence, screenshot_dir);

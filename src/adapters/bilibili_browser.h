@@ -92,7 +92,12 @@ public:
     // Opens the upload page in `workspace_root`'s profile, decides login and
     // waits up to three minutes for it; publishes nothing. Returns the
     // login-only record (platform, upload_url, profile_dir, status, message|error).
-    virtual Json ensure_login_only(const std::filesystem::path& workspace_root);
+    // `account` names the account whose profile is used (empty: the default
+    // one); a named account adds "account" to the record, and a user name
+    // read from the page once logged in adds "user_name" (and is stored as
+    // the account's user). A profile in use by another run gives "failed"
+    // with a BusyError.
+    virtual Json ensure_login_only(const std::filesystem::path& workspace_root, const std::string& account = {});
     void validate_task(const PublishTask& task, bool windows_paths_ok) override;
     PublishResult run(const PublishTask& task, bool windows_paths_ok) override;
 
@@ -217,6 +222,22 @@ protected:
     virtual std::string _upload_url();
     virtual BrowserDirs _browser_dirs(const PublishTask& task);
     virtual std::optional<std::filesystem::path> _workspace_root_from_video(const std::string& video_path);
+
+    // ---- which user is logged in (the account's identity) ----
+    // The display name the page shows for the logged-in user
+    // (ACCOUNT_NAME_SELECTORS, looked for up to a few seconds); nothing when
+    // no selector shows a name.
+    virtual std::optional<std::string> _read_account_name(Page& page);
+    // After a confirmed login in a run: compares the user on the page with the
+    // one stored for the task's account. Another user: AccountMismatchError
+    // naming both (the run stops before anything is filled or clicked).
+    // The same user, or none stored yet: stores the user as seen now. No name
+    // on the page: a warning in the step log, and the run goes on.
+    virtual void _confirm_account_user(Page& page, const std::filesystem::path& profile_dir,
+                                       const std::filesystem::path& log_path, const PublishTask& task);
+    // After a confirmed login check: stores the user the page shows as the
+    // account's user and adds "user_name" to the login-only record.
+    void _note_account_user(Page& page, const std::filesystem::path& profile_dir, Json& record);
 
     // ---- the page check ----
     // The address check_page opens: the upload address.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "adapters/account_identity.h"
 #include "adapters/adapter_text.h"
 #include "adapters/bilibili_browser.h"
 #include "adapters/page_scripts.h"
@@ -481,6 +482,9 @@ std::string BilibiliBrowserAdapter::_friendly_error_message(const std::exception
     if (dynamic_cast<const VideoUploadError*>(&error))
         return name + " video upload failed at step " + step + ": " + error.what() + ". Step log: " +
                path_text(log_path);
+    // A run on the wrong user: the message says which users and what to do.
+    if (dynamic_cast<const AccountMismatchError*>(&error))
+        return std::string(error.what()) + ". Stopped at step " + step + ". Step log: " + path_text(log_path);
     if (contains(text, "WinError 32") || contains(text, "另一个程序正在使用此文件"))
         return name + " browser profile is locked by another process. Please close all Edge/" + name +
                " windows opened by the publisher, end remaining msedge.exe processes in Task Manager if needed, then "

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "adapters/adapter_text.h"
+#include "adapters/account_identity.h"
+#include "adapters/account_profile.h"
 #include "adapters/bilibili_browser.h"
 #include "adapters/browser_closer.h"
 #include "adapters/run_environment.h"
@@ -106,11 +108,12 @@ BrowserDirs BilibiliBrowserAdapter::_browser_dirs(const PublishTask& task) {
     const std::string log_name = _safe_task_id(task.task_id) + ".jsonl";
     if (auto workspace = _workspace_root_from_video(task.video_path)) {
         fs::path platform_dir = *workspace / "platforms" / platform_key;
-        return {workspace_profile_dir(*workspace, platform_key), platform_dir / "screenshots",
+        return {account_profile_dir(*workspace, platform_key, task.account), platform_dir / "screenshots",
                 platform_dir / "logs" / path_from_text(log_name)};
     }
     LocalPaths paths = get_local_paths();
-    return {paths.browser_profile / platform_key, paths.evidence / platform_key / path_from_text(task.task_id),
+    return {loose_video_profile_dir(paths.browser_profile, platform_key, task.account),
+            paths.evidence / platform_key / path_from_text(task.task_id),
             paths.logs / path_from_text(log_name)};
 }
 
@@ -276,10 +279,10 @@ bool BilibiliBrowserAdapter::_end_login_wait(Page& page, const std::string& uplo
 
 // ---- login without publishing ----
 
-Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
+Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root, const std::string& account) {
     load_tables();
     const std::string key = to_text(platform());
-    const fs::path profile_dir = workspace_profile_dir(workspace_root, key);
+    const fs::path profile_dir = account_profile_dir(workspace_root, key, account);
     std::error_code ec;
     fs::create_directories(profile_dir, ec);
     if (ec)
@@ -287,6 +290,15 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
                               "); check that the workspace is writable");
     const std::string upload_url = _upload_url();
     Json record = {{"platform", key}, {"upload_url", upload_url}, {"profile_dir", path_text(profile_dir)}};
+    if (!account.empty()) record["account"] = account;
+    std::optional<FileLock> profile_hold;
+    try {
+        profile_hold = reserve_profile(profile_dir, key, account);
+    } catch (const BusyError& busy) {
+        record["status"] = "failed";
+        record["error"] = describe_error(busy);
+        return record;
+    }
 
     std::shared_ptr<BrowserContext> context;
     BrowserCloser closer(context, _last_page);
@@ -332,6 +344,7 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
             record["status"] = "ok";
             record["message"] = "已登录，" + method + "有效";
             _say("  [" + key + "] 已登录 ✓ (" + method + ")");
+            _note_account_user(page, profile_dir, record);
             return record;
         }
         if (redirected) _say("  [" + key + "] 检测到页面重定向到登录页（cookie可能已过期）");
@@ -376,6 +389,7 @@ Json BilibiliBrowserAdapter::ensure_login_only(const fs::path& workspace_root) {
             } catch (const std::exception&) {
                 _check_cancelled();
             }
+            _note_account_user(page, profile_dir, record);
         } else {
             record["status"] = "login_required";
             record["message"] = "等待超时 (" + std::to_string(max_wait) + "s)，未检测到登录";

@@ -33,6 +33,9 @@ const std::map<std::string, Handler>& handlers() {
         {"check-page", handle_check_page},
         {"ensure-logins", handle_ensure_logins},
         {"publish", handle_publish},
+        {"accounts-list", handle_accounts_list},
+        {"accounts-add", handle_accounts_add},
+        {"accounts-remove", handle_accounts_remove},
     };
     return table;
 }

@@ -46,6 +46,14 @@ struct CommandOptions {
     // publish
     int parallel = 1;
     bool dry_run = false;
+
+    // --account of create-task, run, run-platform-task, run-platform-queue,
+    // ensure-logins and publish (absent: the task's own or the default account)
+    std::optional<std::string> account;
+    // accounts add / remove
+    std::string account_name;
+    bool delete_profile = false;
+    std::optional<std::string> platform_filter;
 };
 
 }  // namespace qc::cli

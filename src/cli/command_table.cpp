@@ -49,6 +49,11 @@ public:
         text(name, target, help);
         return *this;
     }
+    // --account NAME: the account whose browser profile is used.
+    Subcommand& account(const std::string& help) {
+        app_->add_option("--account", options_.account, help);
+        return *this;
+    }
     Subcommand& flag(const std::string& name, bool& target, const std::string& help) {
         app_->add_flag(name, target, help);
         return *this;
@@ -83,6 +88,7 @@ void add_task_commands(CLI::App& app, CommandOptions& o) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     create.optional("--category", o.category, "category").optional("--subcategory", o.subcategory, "subcategory");
+    create.account("account whose browser profile publishes (default: the platform's default account)");
     create.json();
 
     Subcommand(app, o, "validate-task", "validate a stored task")
@@ -138,12 +144,14 @@ void add_queue_commands(CLI::App& app, CommandOptions& o) {
         .required("--materials-dir", o.materials_dir, "materials folder")
         .adapter()
         .windows_paths_ok()
+        .account("account whose browser profile publishes (replaces the file's account)")
         .json();
 
     Subcommand queue(app, o, "run-platform-queue", "run pending tasks for one platform");
     queue.required("--root", o.root, "workspace root");
     queue.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
-    queue.adapter().windows_paths_ok().json();
+    queue.adapter().windows_paths_ok();
+    queue.account("account whose browser profile publishes every task (replaces the files' accounts)").json();
 }
 
 void add_run_commands(CLI::App& app, CommandOptions& o) {
@@ -151,11 +159,13 @@ void add_run_commands(CLI::App& app, CommandOptions& o) {
         .required("--task-id", o.task_id, "stored task id")
         .adapter()
         .windows_paths_ok()
+        .account("account whose browser profile publishes (replaces the task's account)")
         .json();
 
     Subcommand(app, o, "ensure-logins", "check login status for each platform; scan QR if needed")
         .required("--root", o.root, "workspace root (e.g. D:\\Tarrowfield)")
         .platform_list("specific platform(s); default=all")
+        .account("account to check (default: each platform's default account)")
         .json();
 
     Subcommand(app, o, "run-handoff", "run a local OpenClaw handoff file")
@@ -178,6 +188,7 @@ void add_run_commands(CLI::App& app, CommandOptions& o) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     publish.flag("--dry-run", o.dry_run, "check every platform's task with the dry-run adapter; open no browser");
+    publish.account("account whose browser profile publishes on every chosen platform (default: the default account)");
     publish.json();
 
     Subcommand mark(app, o, "mark", "mark manual result");
@@ -207,6 +218,31 @@ void add_adapter_commands(CLI::App& app, CommandOptions& o) {
     check.json();
 }
 
+void add_account_commands(CLI::App& app, CommandOptions& o) {
+    Subcommand accounts(app, o, "accounts", "list, add and remove a platform's accounts (one browser profile each)");
+    accounts.app()->require_subcommand(1);
+    accounts.app()->callback([] {});  // the chosen action names the command
+
+    Subcommand list(*accounts.app(), o, "accounts-list", "");
+    list.app()->name("list");
+    list.app()->description("list every platform's accounts with their login and user");
+    list.app()->add_option("--platform", o.platform_filter, "only this platform")->check(CLI::IsMember(platform_choices()));
+    list.json();
+
+    Subcommand add(*accounts.app(), o, "accounts-add", "");
+    add.app()->name("add");
+    add.app()->description("add a named account (its own browser profile) to a platform");
+    add.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
+    add.required("--name", o.account_name, "account name: 1-32 letters, digits, '-', '_' or CJK characters").json();
+
+    Subcommand remove(*accounts.app(), o, "accounts-remove", "");
+    remove.app()->name("remove");
+    remove.app()->description("remove a named account; its browser profile stays unless --delete-profile");
+    remove.text("--platform", o.platform, "platform")->required()->check(CLI::IsMember(platform_choices()));
+    remove.required("--name", o.account_name, "account name");
+    remove.flag("--delete-profile", o.delete_profile, "also delete the account's browser profile and its login").json();
+}
+
 }  // namespace
 
 std::unique_ptr<CLI::App> build_parser(CommandOptions& options) {
@@ -218,6 +254,7 @@ std::unique_ptr<CLI::App> build_parser(CommandOptions& options) {
     add_queue_commands(*app, options);
     add_run_commands(*app, options);
     add_adapter_commands(*app, options);
+    add_account_commands(*app, options);
     return app;
 }
 

@@ -55,6 +55,11 @@ int handle_publish(const CommandOptions& options);
 // Login check of the chosen platforms.
 int handle_ensure_logins(const CommandOptions& options);
 
+// A platform's accounts: list, add, remove.
+int handle_accounts_list(const CommandOptions& options);
+int handle_accounts_add(const CommandOptions& options);
+int handle_accounts_remove(const CommandOptions& options);
+
 // "bili-20260314-091502": the platform's prefix and the local time.
 std::string default_task_id(const std::string& platform = "bilibili");
 

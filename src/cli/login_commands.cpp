@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/handlers.h"
 #include "cli/output.h"
+#include "core/account_name.h"
 #include "core/cancellation.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
@@ -38,7 +39,8 @@ Json unchecked_record(PublishPlatform platform, const std::string& error) {
 
 // The login-only record of one platform. A platform whose browser adapter
 // is not part of this build is reported as not checked, never as logged in.
-Json check_platform(PublishPlatform platform, const std::filesystem::path& root, CancellationToken& stop) {
+Json check_platform(PublishPlatform platform, const std::filesystem::path& root, const std::string& account,
+                    CancellationToken& stop) {
     if (stop.is_cancelled()) return unchecked_record(platform, "CancelledError: 登录检查已被中止，未打开浏览器");
     std::unique_ptr<BilibiliBrowserAdapter> adapter = make_browser_adapter(platform);
     if (!adapter)
@@ -46,7 +48,7 @@ Json check_platform(PublishPlatform platform, const std::filesystem::path& root,
                                               browser_adapter_name(platform) + "，无法检查" + display_name(platform) +
                                               "的登录状态");
     adapter->set_cancellation(&stop);
-    return adapter->ensure_login_only(root);
+    return adapter->ensure_login_only(root, account);
 }
 
 void print_banner() {
@@ -81,6 +83,8 @@ int handle_ensure_logins(const CommandOptions& options) {
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec))
         return emit_error("workspace root not found: " + options.root, options.json, EXIT_VALIDATION);
+    const std::string account = options.account.value_or("");
+    if (!account.empty()) validate_account_name(account);
 
     // A stop request (the desktop page ending its login child, Ctrl+C) closes
     // the open browser and skips the platforms not yet checked.
@@ -91,7 +95,7 @@ int handle_ensure_logins(const CommandOptions& options) {
     Json records = Json::array();
     for (PublishPlatform platform : chosen_platforms(options.platforms)) {
         say("[" + display_name(platform) + "] 检查登录状态...");
-        Json record = check_platform(platform, root, stop);
+        Json record = check_platform(platform, root, account, stop);
         record["display_name"] = display_name(platform);
         records.push_back(record);
         say("");

@@ -27,6 +27,7 @@ PublishRequest request_from(const CommandOptions& options) {
     request.cover_path = options.cover;
     for (const std::string& platform : options.platforms) request.platforms.push_back(parse_platform(platform));
     request.dry_run = options.dry_run;
+    request.account = options.account.value_or("");
     return request;
 }
 

@@ -27,7 +27,7 @@ int handle_generate_platform_tasks(const CommandOptions& options) {
 int handle_run_platform_task(const CommandOptions& options) {
     check_adapter_tables(options.adapter);
     Json outcome = run_platform_task_file(path_from_text(options.task_file), path_from_text(options.materials_dir),
-                                          options.adapter, options.windows_paths_ok);
+                                          options.adapter, options.windows_paths_ok, options.account);
     outcome["status"] = "ok";
     emit(outcome, options.json);
     return EXIT_OK;
@@ -36,7 +36,8 @@ int handle_run_platform_task(const CommandOptions& options) {
 int handle_run_platform_queue(const CommandOptions& options) {
     check_adapter_tables(options.adapter);
     std::vector<Json> results =
-        run_platform_queue(path_from_text(options.root), options.platform, options.adapter, options.windows_paths_ok);
+        run_platform_queue(path_from_text(options.root), options.platform, options.adapter, options.windows_paths_ok,
+                           options.account);
     emit(Json{{"status", "ok"}, {"results", results}, {"count", results.size()}}, options.json);
     return EXIT_OK;
 }

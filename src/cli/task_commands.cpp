@@ -34,6 +34,7 @@ int handle_create_task(const CommandOptions& options) {
         {"category", options.category},
         {"subcategory", options.subcategory},
     };
+    if (options.account) payload["account"] = *options.account;
     PublishTask task = PublisherRunner().create_task(payload);
     emit(task.to_dict(), options.json);
     return EXIT_OK;
@@ -47,7 +48,8 @@ int handle_validate_task(const CommandOptions& options) {
 
 int handle_run(const CommandOptions& options) {
     check_adapter_tables(options.adapter);
-    PublishResult result = PublisherRunner().run_task(options.task_id, options.adapter, options.windows_paths_ok);
+    PublishResult result = PublisherRunner().run_task(options.task_id, options.adapter, options.windows_paths_ok,
+                                                      nullptr, nullptr, options.account);
     emit(result.to_dict(), options.json);
     return exit_for_status(result.status);
 }

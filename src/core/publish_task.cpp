@@ -1,5 +1,6 @@
 #include "core/publish_task.h"
 
+#include "core/account_name.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/json_values.h"
@@ -59,6 +60,7 @@ Json PublishTask::to_dict() const {
     out["status"] = to_text(status);
     out["created_at"] = created_at;
     out["updated_at"] = updated_at;
+    if (!account.empty()) out["account"] = account;
     return out;
 }
 
@@ -84,6 +86,10 @@ PublishTask PublishTask::from_dict(const Json& data) {
     task.created_at = timestamp_field(data, "created_at");
     task.updated_at = timestamp_field(data, "updated_at");
     check_task_id(task.task_id);
+    if (auto it = data.find("account"); it != data.end() && !it->is_null()) {
+        task.account = json_to_text(*it);
+        if (!task.account.empty()) validate_account_name(task.account);
+    }
     return task;
 }
 

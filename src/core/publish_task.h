@@ -25,11 +25,17 @@ struct PublishTask {
     TaskStatus status = TaskStatus::PENDING;
     std::string created_at;
     std::string updated_at;
+    // The named account whose browser profile publishes; empty: the
+    // platform's default account.
+    std::string account;
 
-    // Object with the thirteen keys; cover_path null when absent.
+    // Object with the thirteen keys, and "account" only for a named account
+    // (so a default task's record is what it always was); cover_path null
+    // when absent.
     Json to_dict() const;
     // Builds a task by the record rules: defaults for absent keys, unknown
-    // keys dropped, enumerations by exact text form, task id checked.
+    // keys dropped, enumerations by exact text form, task id and account
+    // name checked (absent, null or empty "account": the default account).
     // ValidationError on bad values; TypeError when `data` is not an object.
     static PublishTask from_dict(const Json& data);
     // Sets updated_at to now.

@@ -47,6 +47,7 @@ private:
 PlatformOutcome outcome_of(const PlannedTask& task) {
     PlatformOutcome outcome;
     outcome.platform = task.platform;
+    if (!task.account.empty()) outcome.account = task.account;
     outcome.task_id = task.task_id;
     return outcome;
 }

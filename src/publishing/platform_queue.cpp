@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "core/account_name.h"
 #include "core/errors.h"
 #include "core/file_lock.h"
 #include "core/local_paths.h"
@@ -54,10 +55,12 @@ void run_and_record(PlatformTask& task, const materials::MaterialLibrary& librar
 // Runs a loaded task file; the library is read and validated only when the
 // task is to run, and its failure leaves the task file untouched.
 Json run_loaded_task(PlatformTask task, const fs::path& task_file, MaterialLibraryCache& library,
-                     const std::string& adapter_name, bool windows_paths_ok) {
+                     const std::string& adapter_name, bool windows_paths_ok,
+                     const std::optional<std::string>& account) {
     if (task.status == "success") return run_outcome(task, task_file, true);
     const materials::MaterialLibrary& materials = library.current();
 
+    if (account) task.account = *account;
     task.status = "running";
     task.error.reset();
     task.message = RUNNING_MESSAGE;
@@ -124,17 +127,21 @@ std::vector<Json> generate_platform_tasks(const fs::path& root, const std::optio
 }
 
 Json run_platform_task_file(const fs::path& task_file, const fs::path& materials_dir, const std::string& adapter_name,
-                            bool windows_paths_ok) {
+                            bool windows_paths_ok, const std::optional<std::string>& account) {
+    if (account && !account->empty()) validate_account_name(*account);
     PlatformTask task = load_platform_task(task_file);
     std::optional<FileLock> lock = try_lock_task_file(task_file);
     if (!lock) throw BusyError(busy_message(task));
     MaterialLibraryCache library(materials_dir);
     // Read again under the lock: the run that held it may have changed it.
-    return run_loaded_task(load_platform_task(task_file), task_file, library, adapter_name, windows_paths_ok);
+    return run_loaded_task(load_platform_task(task_file), task_file, library, adapter_name, windows_paths_ok,
+                           account);
 }
 
 std::vector<Json> run_platform_queue(const fs::path& root, const std::string& platform,
-                                     const std::string& adapter_name, bool windows_paths_ok) {
+                                     const std::string& adapter_name, bool windows_paths_ok,
+                                     const std::optional<std::string>& account) {
+    if (account && !account->empty()) validate_account_name(*account);
     fs::path folder = root / "platforms" / to_text(parse_platform(platform)) / "tasks";
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
@@ -162,7 +169,8 @@ std::vector<Json> run_platform_queue(const fs::path& root, const std::string& pl
         }
         task = load_platform_task(file);  // as the run that held the lock left it
         if (!is_queued(task.status)) continue;
-        outcomes.push_back(run_loaded_task(std::move(task), file, library, adapter_name, windows_paths_ok));
+        outcomes.push_back(
+            run_loaded_task(std::move(task), file, library, adapter_name, windows_paths_ok, account));
     }
     return outcomes;
 }

@@ -28,9 +28,12 @@ std::vector<Json> generate_platform_tasks(const std::filesystem::path& root,
 // are recorded as "failed" and do not leave the call. The file is run under
 // its lock ("<file>.lock"); while another process runs it: BusyError "task is
 // being run by another process: ID".
+// `account`, when given, replaces the file's account (empty: the default
+// account) and is written into the file. ValidationError for an invalid name.
 // Outcome: {"task", "path", "skipped"}.
 Json run_platform_task_file(const std::filesystem::path& task_file, const std::filesystem::path& materials_dir,
-                            const std::string& adapter_name = "dry-run", bool windows_paths_ok = false);
+                            const std::string& adapter_name = "dry-run", bool windows_paths_ok = false,
+                            const std::optional<std::string>& account = std::nullopt);
 
 // Runs every task file of ROOT/platforms/PLATFORM/tasks whose status is
 // "pending", "waiting_user" or "failed", in case-insensitive file name order,
@@ -39,8 +42,10 @@ Json run_platform_task_file(const std::filesystem::path& task_file, const std::f
 // is being run by another process: ID"}. A missing queue folder raises
 // NotFoundError "platform tasks directory not found: <path>"; a queue that
 // another process is working through, BusyError "platform queue is being run
-// by another process: <folder>".
+// by another process: <folder>". `account`, when given, is the account of
+// every task run (as for run_platform_task_file).
 std::vector<Json> run_platform_queue(const std::filesystem::path& root, const std::string& platform,
-                                     const std::string& adapter_name = "dry-run", bool windows_paths_ok = false);
+                                     const std::string& adapter_name = "dry-run", bool windows_paths_ok = false,
+                                     const std::optional<std::string>& account = std::nullopt);
 
 }  // namespace qc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/account_name.h"
 #include "core/errors.h"
 #include "core/json_values.h"
 #include "core/local_paths.h"
@@ -50,7 +51,7 @@ PlatformTask PlatformTask::create(PublishPlatform platform, const std::string& v
 }
 
 Json PlatformTask::to_dict() const {
-    return Json{
+    Json out{
         {"task_id", task_id},
         {"platform", to_text(platform)},
         {"video_id", video_id},
@@ -60,6 +61,8 @@ Json PlatformTask::to_dict() const {
         {"error", error ? Json(*error) : Json(nullptr)},
         {"message", message},
     };
+    if (!account.empty()) out["account"] = account;
+    return out;
 }
 
 PlatformTask PlatformTask::from_dict(const Json& data) {
@@ -88,12 +91,16 @@ PlatformTask PlatformTask::from_dict(const Json& data) {
     task.video_path = text_field(data, "video_path");
     task.message = text_field(data, "message");
     if (auto it = data.find("error"); it != data.end() && !it->is_null()) task.error = json_to_text(*it);
+    if (auto it = data.find("account"); it != data.end() && !it->is_null()) {
+        task.account = json_to_text(*it);
+        if (!task.account.empty()) validate_account_name(task.account);
+    }
     return task;
 }
 
 PublishTask PlatformTask::to_publish_task(const materials::MaterialLibrary& library) const {
     OrderedJson entry = library.get(material_key);
-    return PublishTask::from_dict(Json{
+    PublishTask task = PublishTask::from_dict(Json{
         {"task_id", task_id},
         {"platform", to_text(platform)},
         {"video_path", video_path},
@@ -101,6 +108,8 @@ PublishTask PlatformTask::to_publish_task(const materials::MaterialLibrary& libr
         {"description", entry["description"].get<std::string>()},
         {"tags", entry["tags"].get<std::vector<std::string>>()},
     });
+    task.account = account;
+    return task;
 }
 
 std::string platform_status_from_result(TaskStatus status) {

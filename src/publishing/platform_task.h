@@ -36,20 +36,24 @@ struct PlatformTask {
     std::string status = "pending";
     std::optional<std::string> error;
     std::string message;
+    // The account whose browser profile publishes; empty: the default account.
+    std::string account;
 
     // A fresh pending task: id PLATFORM-ID, material key = video id.
     static PlatformTask create(PublishPlatform platform, const std::string& video_id, const std::string& video_path);
 
-    // The eight keys, sorted; "error" null when absent.
+    // The eight keys, sorted; "error" null when absent; "account" only for a
+    // named account.
     Json to_dict() const;
 
     // Reads a task file's object. Refusals (ValidationError): a status outside
     // PLATFORM_TASK_STATUSES, a video id or material key that is not a video
-    // id, a missing or unknown platform, an unsafe task id.
+    // id, a missing or unknown platform, an unsafe task id, an invalid
+    // account name (absent, null or empty "account": the default account).
     static PlatformTask from_dict(const Json& data);
 
     // The publishing job for the adapter: task id, platform and video path
-    // from this task, title, description and tags from the library entry of
+    // (and account) from this task, title, description and tags from the library entry of
     // the material key (KeyNotFoundError when the library lacks it).
     PublishTask to_publish_task(const materials::MaterialLibrary& library) const;
 };

@@ -52,8 +52,10 @@ std::vector<PlannedTask> plan_publish(const PublishRequest& request, const Local
         planned.platform = platform;
         planned.task_id = free_task_id(storage, platform, epoch_seconds);
         planned.adapter_name = request.dry_run ? "dry-run" : browser_adapter_name(platform);
-        planned.profile_key = to_text(platform);
+        planned.account = request.account;
+        planned.profile_key = to_text(platform) + (request.account.empty() ? "" : "@" + request.account);
         planned.payload = task_payload(request, platform, planned.task_id);
+        if (!request.account.empty()) planned.payload["account"] = request.account;
         plan.push_back(std::move(planned));
     }
     return plan;

@@ -25,6 +25,9 @@ struct PublishRequest {
     // Every platform through the dry-run adapter: checks, opens no browser.
     bool dry_run = false;
     bool windows_paths_ok = false;
+    // The account that publishes on every chosen platform; empty: each
+    // platform's default account.
+    std::string account;
 };
 
 // The task of one platform, before it is stored.
@@ -35,6 +38,8 @@ struct PlannedTask {
     // The browser profile the run uses; two runs with the same key never run
     // at once (the browser refuses a profile that is already open).
     std::string profile_key;
+    // The account whose profile publishes; empty: the default account.
+    std::string account;
     Json payload;
 };
 

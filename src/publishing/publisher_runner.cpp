@@ -1,6 +1,7 @@
 #include "publishing/publisher_runner.h"
 
 #include "adapters/platform_dry_run.h"
+#include "core/account_name.h"
 #include "core/errors.h"
 #include "publishing/adapter_registry.h"
 
@@ -33,10 +34,11 @@ PublishTask PublisherRunner::validate_task(const std::string& task_id, bool wind
 
 PublishResult PublisherRunner::run_task(const std::string& task_id, const std::string& adapter_name,
                                         bool windows_paths_ok, CancellationToken* cancellation,
-                                        RunObserver* observer) {
+                                        RunObserver* observer, const std::optional<std::string>& account) {
+    if (account && !account->empty()) validate_account_name(*account);
     storage_.load_task(task_id);  // a missing or foreign task is refused before its lock file is made
     FileLock lock = storage_.lock_task(task_id);
-    return run_locked(task_id, adapter_name, windows_paths_ok, cancellation, observer);
+    return run_locked(task_id, adapter_name, windows_paths_ok, cancellation, observer, account);
 }
 
 PublishResult PublisherRunner::create_and_run_task(const Json& payload, const std::string& adapter_name,
@@ -52,12 +54,14 @@ PublishResult PublisherRunner::create_and_run_task(const Json& payload, const st
 // it, and then it is terminal and not run again.
 PublishResult PublisherRunner::run_locked(const std::string& task_id, const std::string& adapter_name,
                                           bool windows_paths_ok, CancellationToken* cancellation,
-                                          RunObserver* observer) {
+                                          RunObserver* observer, const std::optional<std::string>& account) {
     PublishTask task = storage_.load_task(task_id);
     if (is_terminal(task.status))
         return _save_result(PublishResult(task.task_id, task.platform, task.status,
                                           "任务已是终态：" + to_text(task.status)));
 
+    const TaskStatus status_before = task.status;
+    if (account) task.account = *account;
     task.status = TaskStatus::RUNNING;
     storage_.save_task(task);
     storage_.log_event(task.task_id, "task_running", Json{{"adapter", adapter_name}});
@@ -69,6 +73,12 @@ PublishResult PublisherRunner::run_locked(const std::string& task_id, const std:
     try {
         result = adapter->run(task, windows_paths_ok);
         task.status = result.status;
+    } catch (const BusyError&) {
+        // Another run holds the account's browser profile: nothing was done,
+        // so the task keeps its status and can be run once that run ends.
+        task.status = status_before;
+        storage_.save_task(task);
+        throw;
     } catch (const std::exception& error) {
         task.status = TaskStatus::FAILED;
         result = PublishResult(task.task_id, task.platform, TaskStatus::FAILED, "任务执行失败。");

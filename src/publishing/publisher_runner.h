@@ -6,6 +6,7 @@
 // update is lost.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ public:
     // A terminal task is not run again. Adapter errors become a failed
     // result; store and registry errors leave the call. `cancellation`, when
     // given, lets another thread end the run early; `observer`, when given,
-    // receives the run's console lines and steps.
+    // receives the run's console lines and steps. `account`, when given,
+    // replaces the task's account (empty: the default account) and is stored
+    // with it. When the account's browser profile is in use by another run,
+    // BusyError leaves the call and the task keeps its status.
     PublishResult run_task(const std::string& task_id, const std::string& adapter_name = "dry-run",
                            bool windows_paths_ok = false, CancellationToken* cancellation = nullptr,
-                           RunObserver* observer = nullptr);
+                           RunObserver* observer = nullptr, const std::optional<std::string>& account = std::nullopt);
 
     // create_task and run_task under one hold of the task's lock, so nothing
     // can replace the stored task between the two (BusyError when the task
@@ -62,7 +66,8 @@ public:
 private:
     PublishTask store_new_task(PublishTask task);
     PublishResult run_locked(const std::string& task_id, const std::string& adapter_name, bool windows_paths_ok,
-                             CancellationToken* cancellation, RunObserver* observer = nullptr);
+                             CancellationToken* cancellation, RunObserver* observer = nullptr,
+                             const std::optional<std::string>& account = std::nullopt);
     PublishResult save_outcome(PublishTask& task, PublishResult result);
 
     LocalStorage storage_;

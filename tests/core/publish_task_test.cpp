@@ -85,3 +85,37 @@ TEST(PublishResult, WritesTenKeysWithNulls) {
     EXPECT_TRUE(data["error"].is_null());
     EXPECT_EQ(data["evidence_paths"], Json::array());
 }
+
+// A task of the default account is stored exactly as before accounts
+// existed; a named account's task carries "account" and reads back the same.
+TEST(PublishTaskAccount, RecordRoundTripWithAndWithoutAccount) {
+    const Json base = {{"task_id", "t1"},          {"platform", "douyin"},
+                       {"video_path", "/v/1.1.mp4"}, {"title", "标题"},
+                       {"tags", Json::array({"a", "b"})}, {"created_at", "2026-03-14T01:15:02+00:00"},
+                       {"updated_at", "2026-03-14T01:15:02+00:00"}};
+    const std::string default_record = stored_json_text(PublishTask::from_dict(base).to_dict());
+    EXPECT_EQ(default_record,
+              native_line_ends("{\n  \"category\": \"\",\n  \"cover_path\": null,\n  \"created_at\": \"2026-03-14T01:15:02+00:00\",\n"
+              "  \"description\": \"\",\n  \"platform\": \"douyin\",\n  \"publish_mode\": \"manual_confirm\",\n"
+              "  \"status\": \"pending\",\n  \"subcategory\": \"\",\n  \"tags\": [\n    \"a\",\n    \"b\"\n  ],\n"
+              "  \"task_id\": \"t1\",\n  \"title\": \"标题\",\n  \"updated_at\": \"2026-03-14T01:15:02+00:00\",\n"
+              "  \"video_path\": \"/v/1.1.mp4\"\n}\n"));
+    Json empty_account = base;
+    empty_account["account"] = "";
+    EXPECT_EQ(stored_json_text(PublishTask::from_dict(empty_account).to_dict()), default_record)
+        << "an empty account is the default account and is not written";
+
+    Json named = base;
+    named["account"] = "剪辑号";
+    PublishTask task = PublishTask::from_dict(named);
+    EXPECT_EQ(task.account, "剪辑号");
+    Json written = task.to_dict();
+    EXPECT_EQ(written["account"], "剪辑号");
+    PublishTask again = PublishTask::from_dict(parse_json_text(stored_json_text(written), "record"));
+    EXPECT_EQ(again.account, "剪辑号");
+    EXPECT_EQ(stored_json_text(again.to_dict()), stored_json_text(written));
+
+    Json bad = base;
+    bad["account"] = "a/b";
+    EXPECT_THROW(PublishTask::from_dict(bad), ValidationError);
+}

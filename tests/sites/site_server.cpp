@@ -191,9 +191,20 @@ struct SiteServer::State {
     }
 
     // The login cookies a response from `host` sets: the shared ones on the
-    // site's cookie domain, and the host-only ones of that host.
+    // site's cookie domain, and the host-only ones of that host; beside them
+    // sim_user, readable by the pages, naming the user who logged in when
+    // the scenario names one ("user_name" at login time).
     void add_login_cookies(Response& response, const std::string& host) const {
         std::string domain = routes["login_cookies"].value("domain", "");
+        std::string user;
+        {
+            std::lock_guard lock(mutex);
+            user = scenario.value("user_name", std::string());
+        }
+        if (!user.empty())
+            response.headers.emplace_back(
+                "Set-Cookie", "sim_user=" + QUrl::toPercentEncoding(QString::fromStdString(user)).toStdString() +
+                                  "; Domain=" + domain + "; Path=/; Max-Age=86400");
         for (const auto& [name, value] : login_cookies) {
             auto only = host_only_cookies.find(name);
             if (only != host_only_cookies.end() && only->second != host) continue;

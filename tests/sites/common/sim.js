@@ -140,3 +140,41 @@ window.sim = {
     location.href = '/__sim/login?next=' + encodeURIComponent(next);
   },
 };
+
+// The logged-in user's name in the page header, as a creator centre shows it
+// once logged in. The name comes from the sim_user cookie the simulated login
+// sets beside the session cookies (the scenario's "user_name" at login time),
+// so each browser profile shows the user it logged in as. The markup is the
+// one the adapters' ACCOUNT_NAME_SELECTORS look for; it takes no clicks.
+(() => {
+  const HEADERS = [
+    ['bilibili.com', 'user-con', 'uname'],
+    ['douyin.com', 'creator-header', 'user-name'],
+    ['kuaishou.com', 'header-user', 'user-name'],
+    ['xiaohongshu.com', 'user-info', 'name'],
+    ['weixin.qq.com', 'account-info', 'finder-nickname'],
+  ];
+  const userName = () => {
+    const pair = document.cookie.split('; ').find((item) => item.startsWith('sim_user='));
+    return pair ? decodeURIComponent(pair.slice('sim_user='.length)) : '';
+  };
+  const show = () => {
+    if (window.top !== window || document.querySelector('[data-sim-user]')) return;
+    const name = userName();
+    const header = HEADERS.find(([host]) => location.hostname === host || location.hostname.endsWith('.' + host));
+    if (!name || !header) return;
+    const box = document.createElement('div');
+    box.className = header[1];
+    box.dataset.simUser = '';
+    box.style.cssText = 'position:fixed;left:4px;top:2px;z-index:1;pointer-events:none;font-size:12px;';
+    const label = document.createElement('span');
+    label.className = header[2];
+    label.textContent = name;
+    box.appendChild(label);
+    document.body.appendChild(box);
+  };
+  if (document.body) show();
+  else document.addEventListener('DOMContentLoaded', show);
+  // Single-page centres replace their body; the header comes back.
+  setInterval(show, 300);
+})();

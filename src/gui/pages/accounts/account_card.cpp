@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <iterator>
 
+#include "adapters/account_identity.h"
+#include "adapters/account_profile.h"
+#include "core/errors.h"
 #include "core/local_paths.h"
 #include "core/text.h"
 #include "gui/desktop_paths.h"
 #include "gui/pages/accounts/login_worker.h"
 #include "gui/pages/publish/platform_card.h"
+#include "publishing/account_registry.h"
 
 namespace qc::gui {
 
@@ -80,8 +84,8 @@ QString AccountCard::icon_color(PublishPlatform platform) {
     return QStringLiteral("#89b4fa");
 }
 
-AccountCard::AccountCard(PublishPlatform platform_, fs::path data_root, QWidget* parent)
-    : QFrame(parent), platform(platform_), data_root_(std::move(data_root)) {
+AccountCard::AccountCard(PublishPlatform platform_, fs::path data_root, QWidget* parent, std::string account_)
+    : QFrame(parent), platform(platform_), account(std::move(account_)), data_root_(std::move(data_root)) {
     setObjectName(QStringLiteral("accountCard"));
     // The padding is the card's only inner margin. Badge (40), status line,
     // buttons (30) and two gaps of 8 need about 104 pixels, so within the
@@ -104,7 +108,7 @@ AccountCard::AccountCard(PublishPlatform platform_, fs::path data_root, QWidget*
                                         "font-weight: 700; padding: 0;")
                              .arg(icon_color(platform)));
     top->addWidget(icon_);
-    name_label = new QLabel(display_text(platform), this);
+    name_label = new QLabel(card_title(), this);
     name_label->setStyleSheet(NAME_STYLE.arg(QStringLiteral("#cdd6f4")));
     top->addWidget(name_label);
     top->addStretch(1);
@@ -123,6 +127,11 @@ AccountCard::AccountCard(PublishPlatform platform_, fs::path data_root, QWidget*
     buttons->addWidget(login_btn);
     buttons->addWidget(logout_btn);
     buttons->addWidget(check_btn);
+    if (!account.empty()) {
+        remove_btn = card_button(QStringLiteral("删除"), this);
+        buttons->addWidget(remove_btn);
+        connect(remove_btn, &QPushButton::clicked, this, &AccountCard::_do_remove);
+    }
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -172,15 +181,22 @@ void AccountCard::set_status(bool logged_in, const QString& info, const QString&
     set_status_text(QStringLiteral("✗ ") + shown_info, STRONG_STATUS_STYLE.arg(QStringLiteral("#f38ba8")));
     login_btn->setText(QStringLiteral("登录"));
     logout_btn->hide();
-    name_label->setText(display_text(platform));
+    name_label->setText(card_title());
     name_label->setStyleSheet(NAME_STYLE.arg(QStringLiteral("#cdd6f4")));
 }
+
+QString AccountCard::card_title() const {
+    if (account.empty()) return display_text(platform);
+    return display_text(platform) + QStringLiteral(" · ") + QString::fromStdString(account);
+}
+
+fs::path AccountCard::account_dir() const { return account_folder(data_root_, to_text(platform), account); }
 
 void AccountCard::_do_check() {
     set_status_text(QStringLiteral("检查中..."), STATUS_STYLE.arg(QStringLiteral("#89b4fa")));
     workers_.erase(std::remove_if(workers_.begin(), workers_.end(), [](const auto& worker) { return !worker; }),
                    workers_.end());
-    auto* worker = new LoginWorker(platform, data_root_, this);
+    auto* worker = new LoginWorker(platform, data_root_, this, account);
     connect(worker, &LoginWorker::status_result, this,
             [this](const QString&, bool logged_in, const QString& info, const QString& user_name) {
                 set_status(logged_in, info, user_name);
@@ -193,7 +209,7 @@ void AccountCard::_do_check() {
 void AccountCard::_do_login() {
     set_status_text(QStringLiteral("打开登录页..."), STATUS_STYLE.arg(QStringLiteral("#89b4fa")));
     QString error;
-    LoginProcess login = LoginProcess::start(data_root_, platform, &error);
+    LoginProcess login = LoginProcess::start(data_root_, platform, &error, account);
     if (!login.started()) {
         set_status(false, QStringLiteral("启动失败: ") + error);
         return;
@@ -222,7 +238,7 @@ std::vector<LoginProcess> AccountCard::running_logins() const {
 
 void AccountCard::_do_logout() {
     const QString text = QStringLiteral("确定要退出 %1 的登录吗？\n\n退出后需要重新扫码登录才能继续发布到该平台。")
-                             .arg(display_text(platform));
+                             .arg(card_title());
     if (QMessageBox::question(nullptr, QStringLiteral("确认退出登录"), text, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
@@ -254,7 +270,9 @@ void AccountCard::stop_logins_then_clear() {
 }
 
 void AccountCard::clear_login_files() {
-    const fs::path folder = platform_profiles_dir(data_root_, platform);
+    const fs::path folder = account_dir();
+    // The user stored for the account goes with its login.
+    forget_account_identity(account_profile_dir(data_root_, to_text(platform), account));
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         set_status(false, QStringLiteral("未登录"));
@@ -274,6 +292,27 @@ void AccountCard::clear_login_files() {
     set_status(false, QStringLiteral("已退出登录"));
     status_label->setStyleSheet(STRONG_STATUS_STYLE.arg(QStringLiteral("#f9e2af")));
     emit logout_finished();
+}
+
+void AccountCard::_do_remove() {
+    if (account.empty()) return;
+    if (!running_logins().empty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("无法删除账号"),
+                             QStringLiteral("%1 的登录浏览器仍在运行，请先关闭它再删除账号。").arg(card_title()));
+        return;
+    }
+    const QString text = QStringLiteral("确定要删除 %1 吗？\n\n该账号的浏览器资料和登录信息会一并删除，之后需要重新添加并登录。")
+                             .arg(card_title());
+    if (QMessageBox::question(nullptr, QStringLiteral("确认删除账号"), text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    try {
+        remove_account(data_root_, platform, account, true);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("删除账号失败"), QString::fromStdString(describe_error(error)));
+        return;
+    }
+    emit account_removed();
 }
 
 }  // namespace qc::gui

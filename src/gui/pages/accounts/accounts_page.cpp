@@ -6,12 +6,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/desktop_paths.h"
+#include "core/errors.h"
 #include "gui/pages/accounts/account_card.h"
+#include "gui/pages/accounts/add_account_dialog.h"
+#include "publishing/account_registry.h"
 
 namespace qc::gui {
 
@@ -51,8 +55,7 @@ AccountsPage::AccountsPage(QWidget* parent) : QWidget(parent), data_root_(deskto
                                    QStringLiteral("font-size: 13px; color: #9399c2; margin-bottom: 8px;"), this));
     layout->addWidget(build_hint_frame());
     layout->addLayout(build_action_row());
-    layout->addLayout(build_card_grid());
-    layout->addStretch(1);
+    layout->addWidget(build_card_area(), 1);
 
     QTimer::singleShot(FIRST_CHECK_DELAY_MS, this, &AccountsPage::_check_all);
 }
@@ -85,10 +88,13 @@ QLayout* AccountsPage::build_action_row() {
     auto* check_all = action_button(QStringLiteral("全部检查"), QStringLiteral("secondaryButton"), {}, this);
     auto* login_all =
         action_button(QStringLiteral("逐个登录"), QStringLiteral("primaryButton"), QStringLiteral(" font-weight: 600;"), this);
+    add_account_btn = action_button(QStringLiteral("添加账号"), QStringLiteral("secondaryButton"), {}, this);
     connect(check_all, &QPushButton::clicked, this, &AccountsPage::_check_all);
     connect(login_all, &QPushButton::clicked, this, &AccountsPage::_login_all);
+    connect(add_account_btn, &QPushButton::clicked, this, &AccountsPage::_add_account);
     row->addWidget(check_all);
     row->addWidget(login_all);
+    row->addWidget(add_account_btn);
     row->addStretch(1);
     status_hint = styled_label(QStringLiteral("首次使用请先登录各平台账号，登录状态会自动保持"),
                                QStringLiteral("font-size: 11px; color: #585b70;"), this);
@@ -96,22 +102,105 @@ QLayout* AccountsPage::build_action_row() {
     return row;
 }
 
-QLayout* AccountsPage::build_card_grid() {
-    auto* grid = new QGridLayout;
-    grid->setSpacing(16);
-    int index = 0;
+QWidget* AccountsPage::build_card_area() {
+    // Scrolls once named accounts make more rows than the window holds.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    card_area_ = new QWidget(scroll);
+    card_area_->setObjectName(QStringLiteral("accountCardArea"));
+    card_area_->setStyleSheet(QStringLiteral("QWidget#accountCardArea { background: transparent; }"));
+    scroll->setWidget(card_area_);
+    auto* column = new QVBoxLayout(card_area_);
+    column->setContentsMargins(0, 0, 0, 0);
+    grid_ = new QGridLayout;
+    grid_->setSpacing(16);
+    column->addLayout(grid_);
+    column->addStretch(1);
+    for (PublishPlatform platform : ALL_PLATFORMS)
+        cards[platform] = new AccountCard(platform, data_root_, card_area_);
+    reload_named_cards();
+    return scroll;
+}
+
+void AccountsPage::reload_named_cards() {
+    for (AccountCard* card : named_cards) {
+        grid_->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    named_cards.clear();
     for (PublishPlatform platform : ALL_PLATFORMS) {
-        auto* card = new AccountCard(platform, data_root_, this);
-        cards[platform] = card;
-        grid->addWidget(card, index / CARDS_PER_ROW, index % CARDS_PER_ROW);
+        std::vector<std::string> names;
+        try {
+            names = registered_accounts(data_root_, platform);
+        } catch (const std::exception& error) {
+            // A damaged account list hides the named accounts, not the page.
+            cards[platform]->status_label->setToolTip(QString::fromStdString(describe_error(error)));
+        }
+        for (const std::string& name : names) {
+            auto* card = new AccountCard(platform, data_root_, card_area_, name);
+            connect(card, &AccountCard::account_removed, this, [this] {
+                reload_named_cards();
+                _update_status_hint();
+            });
+            named_cards.push_back(card);
+        }
+    }
+    place_cards();
+}
+
+std::vector<AccountCard*> AccountsPage::all_cards() const {
+    std::vector<AccountCard*> ordered;
+    for (PublishPlatform platform : ALL_PLATFORMS) {
+        ordered.push_back(cards.at(platform));
+        for (AccountCard* card : named_cards)
+            if (card->platform == platform) ordered.push_back(card);
+    }
+    return ordered;
+}
+
+void AccountsPage::place_cards() {
+    const std::vector<AccountCard*> ordered = all_cards();
+    for (AccountCard* card : ordered) grid_->removeWidget(card);
+    int index = 0;
+    for (AccountCard* card : ordered) {
+        grid_->addWidget(card, index / CARDS_PER_ROW, index % CARDS_PER_ROW);
         ++index;
     }
-    return grid;
+}
+
+void AccountsPage::refresh() {
+    reload_named_cards();
+    _check_all();
 }
 
 void AccountsPage::_check_all() {
-    for (auto& [platform, card] : cards) card->_do_check();
+    for (AccountCard* card : all_cards()) card->_do_check();
     QTimer::singleShot(HINT_DELAY_MS, this, &AccountsPage::_update_status_hint);
+}
+
+void AccountsPage::_add_account() {
+    AddAccountDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    add_named_account(dialog.platform(), dialog.name());
+}
+
+bool AccountsPage::add_named_account(PublishPlatform platform, const std::string& name) {
+    try {
+        add_account(data_root_, platform, name);
+    } catch (const ValidationError& error) {
+        QMessageBox::warning(this, QStringLiteral("无法添加账号"), QString::fromUtf8(error.what()));
+        return false;
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, QStringLiteral("无法添加账号"), QString::fromStdString(describe_error(error)));
+        return false;
+    }
+    reload_named_cards();
+    for (AccountCard* card : named_cards)
+        if (card->platform == platform && card->account == name) card->_do_check();
+    return true;
 }
 
 void AccountsPage::_update_status_hint() {
@@ -131,11 +220,14 @@ void AccountsPage::_update_status_hint() {
 
 void AccountsPage::_login_all() {
     QStringList names;
-    for (const auto& [platform, card] : cards) {
+    for (AccountCard* card : all_cards()) {
         const QString status = card->status_label->text();
         if (starts_logged_out(status) || status.contains(QStringLiteral("检查中")) ||
-            status.contains(QStringLiteral("过期")))
-            names << QString::fromStdString(display_name(platform));
+            status.contains(QStringLiteral("过期"))) {
+            QString name = QString::fromStdString(display_name(card->platform));
+            if (!card->account.empty()) name += QStringLiteral(" · ") + QString::fromStdString(card->account);
+            names << name;
+        }
     }
     if (names.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("全部已登录"), QStringLiteral("所有平台均已登录，无需重新登录。"));
@@ -144,7 +236,7 @@ void AccountsPage::_login_all() {
     QMessageBox::information(this, QStringLiteral("逐个登录"),
                              QStringLiteral("将打开以下平台的登录页面：\n\n  %1\n\n请在浏览器中完成登录后，系统会自动检测登录状态。")
                                  .arg(names.join(QStringLiteral(", "))));
-    for (auto& [platform, card] : cards) {
+    for (AccountCard* card : all_cards()) {
         const QString status = card->status_label->text();
         if (starts_logged_out(status) || status.contains(QStringLiteral("未登录")) ||
             status.contains(QStringLiteral("过期")))

@@ -28,7 +28,8 @@ QString LoginProcess::program() {
 
 void LoginProcess::set_program(const QString& program) { program_override() = program; }
 
-LoginProcess LoginProcess::start(const std::filesystem::path& data_root, PublishPlatform platform, QString* error) {
+LoginProcess LoginProcess::start(const std::filesystem::path& data_root, PublishPlatform platform, QString* error,
+                                 const std::string& account) {
     const QString root = QString::fromStdString(path_text(data_root));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (environment.value(QString::fromLatin1(ENV_HOME)).isEmpty())
@@ -36,8 +37,10 @@ LoginProcess LoginProcess::start(const std::filesystem::path& data_root, Publish
 
     QProcess process;
     process.setProgram(program());
-    process.setArguments({QStringLiteral("ensure-logins"), QStringLiteral("--root"), root, QStringLiteral("--platform"),
-                          QString::fromStdString(to_text(platform))});
+    QStringList arguments = {QStringLiteral("ensure-logins"), QStringLiteral("--root"), root,
+                             QStringLiteral("--platform"), QString::fromStdString(to_text(platform))};
+    if (!account.empty()) arguments << QStringLiteral("--account") << QString::fromStdString(account);
+    process.setArguments(arguments);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

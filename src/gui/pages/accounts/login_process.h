@@ -1,11 +1,12 @@
 #pragma once
 // A login browser in a child process: the program's own command line running
-// `ensure-logins --root ROOT --platform P`. The child runs on its own (it is
+// `ensure-logins --root ROOT --platform P [--account NAME]`. The child runs on its own (it is
 // not ended when the desktop application ends); the page only asks whether it
 // still runs, and asks it to stop, which closes its browser.
 
 #include <QString>
 #include <filesystem>
+#include <string>
 
 #include "core/platform.h"
 #include "core/process_stop.h"
@@ -16,8 +17,10 @@ class LoginProcess {
 public:
     // Starts the child with the desktop's environment (PUBLISHER_LOCAL_HOME
     // set to `data_root` when it is not set) and no console window.
-    // Returns an error text when the child cannot be started.
-    static LoginProcess start(const std::filesystem::path& data_root, PublishPlatform platform, QString* error);
+    // Returns an error text when the child cannot be started. A named
+    // `account` logs that account in (its own browser profile).
+    static LoginProcess start(const std::filesystem::path& data_root, PublishPlatform platform, QString* error,
+                              const std::string& account = {});
 
     // The program started: this executable unless replaced by set_program.
     static QString program();

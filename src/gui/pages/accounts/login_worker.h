@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <filesystem>
+#include <string>
 
 #include "core/platform.h"
 
@@ -14,8 +15,10 @@ namespace qc::gui {
 class LoginWorker : public QThread {
     Q_OBJECT
 public:
-    // `data_root` holds platforms/<platform>/profiles.
-    LoginWorker(PublishPlatform platform, std::filesystem::path data_root, QObject* parent = nullptr);
+    // `data_root` holds platforms/<platform>/profiles; `account` names the
+    // account whose folder is judged (empty: the default account's).
+    LoginWorker(PublishPlatform platform, std::filesystem::path data_root, QObject* parent = nullptr,
+                std::string account = {});
     ~LoginWorker() override;
 
     const PublishPlatform platform;
@@ -32,6 +35,7 @@ protected:
 
 private:
     std::filesystem::path data_root_;
+    std::string account_;
     static std::atomic<int> running_;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/pages/publish/platform_card.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -56,6 +57,13 @@ PlatformCard::PlatformCard(PublishPlatform platform, QWidget* parent) : QFrame(p
     layout->addWidget(name);
     layout->addStretch(1);
 
+    account_box_ = new QComboBox(this);
+    account_box_->setToolTip(QStringLiteral("发布到哪个账号"));
+    account_box_->setStyleSheet(QStringLiteral("font-size: 12px; padding: 2px 6px;"));
+    account_box_->addItem(QStringLiteral("默认账号"), QString());
+    account_box_->hide();
+    layout->addWidget(account_box_);
+
     status_ = new QLabel(QStringLiteral("就绪"), this);
     status_->setStyleSheet(QStringLiteral("color: #585b70; font-size: 12px; padding: 0;"));
     layout->addWidget(status_);
@@ -66,6 +74,19 @@ PlatformCard::PlatformCard(PublishPlatform platform, QWidget* parent) : QFrame(p
 }
 
 QString PlatformCard::status_text() const { return status_->text(); }
+
+void PlatformCard::set_accounts(const std::vector<std::string>& names) {
+    const QString chosen = account_box_->currentData().toString();
+    account_box_->clear();
+    account_box_->addItem(QStringLiteral("默认账号"), QString());
+    for (const std::string& name : names)
+        account_box_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    const int again = account_box_->findData(chosen);
+    account_box_->setCurrentIndex(again >= 0 ? again : 0);
+    account_box_->setVisible(!names.empty());
+}
+
+std::string PlatformCard::account() const { return account_box_->currentData().toString().toStdString(); }
 
 void PlatformCard::set_status(const QString& key, double elapsed_seconds) {
     const StatusLook look = status_look(key, elapsed_seconds);

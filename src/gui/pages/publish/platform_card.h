@@ -1,12 +1,16 @@
 #pragma once
-// One platform's card on the publish page: badge, name, status and tick box.
+// One platform's card on the publish page: badge, name, status, tick box and,
+// when the platform has named accounts, the account that publishes.
 
 #include <QFrame>
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "core/platform.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 namespace qc::gui {
@@ -20,6 +24,14 @@ public:
     QCheckBox* checkbox() const { return checkbox_; }
     QLabel* status_label() const { return status_; }
     QString status_text() const;
+    QComboBox* account_box() const { return account_box_; }
+
+    // The platform's named accounts: the choice shows "默认账号" and these
+    // (hidden when there are none). The chosen account stays chosen while it
+    // is still there; otherwise the default account is chosen.
+    void set_accounts(const std::vector<std::string>& names);
+    // The account chosen to publish; empty: the default account.
+    std::string account() const;
 
     // "publishing", "published", "failed", "ready"; any other key is shown as
     // it is. `elapsed_seconds` is shown for published and failed.
@@ -32,6 +44,7 @@ private:
     PublishPlatform platform_;
     QLabel* status_ = nullptr;
     QCheckBox* checkbox_ = nullptr;
+    QComboBox* account_box_ = nullptr;
 };
 
 }  // namespace qc::gui

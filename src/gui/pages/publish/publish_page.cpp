@@ -18,6 +18,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "adapters/account_profile.h"
 #include "core/local_paths.h"
 #include "gui/desktop_paths.h"
 #include "gui/page_host.h"
@@ -25,6 +26,7 @@
 #include "gui/pages/publish/platform_card.h"
 #include "gui/pages/publish/platform_card_grid.h"
 #include "gui/pages/publish/publish_form_rules.h"
+#include "publishing/account_registry.h"
 
 namespace qc::gui {
 
@@ -216,7 +218,26 @@ QWidget* PublishPage::build_platform_group(QWidget* parent) {
         card_grid_->add_card(card);
     }
     layout->addWidget(card_grid_);
+    reload_accounts();
     return group;
+}
+
+void PublishPage::reload_accounts() {
+    const std::filesystem::path root = desktop_workspace_root();
+    for (PlatformCard* card : cards_) {
+        std::vector<std::string> names;
+        try {
+            names = registered_accounts(root, card->platform());
+        } catch (const std::exception&) {
+            names.clear();  // a damaged account list leaves the default account; the accounts page says why
+        }
+        card->set_accounts(names);
+    }
+}
+
+void PublishPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!is_running()) reload_accounts();
 }
 
 QWidget* PublishPage::build_action_row(QWidget* parent) {
@@ -403,9 +424,13 @@ std::optional<PublishPage::FormCheck> PublishPage::_validate_required() {
 QStringList PublishPage::not_logged_in_names(const std::vector<PublishPlatform>& platforms) const {
     const std::filesystem::path root = desktop_workspace_root();
     QStringList names;
-    for (PublishPlatform platform : platforms)
-        if (!folder_has_entries(platform_profiles_dir(root, platform)))
-            names << QString::fromStdString(display_name(platform));
+    for (PublishPlatform platform : platforms) {
+        const std::string account = card(platform) ? card(platform)->account() : std::string();
+        if (folder_has_entries(account_folder(root, to_text(platform), account))) continue;
+        QString name = QString::fromStdString(display_name(platform));
+        if (!account.empty()) name += QStringLiteral(" · ") + QString::fromStdString(account);
+        names << name;
+    }
     return names;
 }
 
@@ -437,6 +462,8 @@ void PublishPage::_start_publish() {
     job.description = description_edit_->toPlainText().trimmed();
     job.tags = task_tags(tags_edit_->text());
     job.platforms = check->platforms;
+    for (PublishPlatform platform : job.platforms)
+        if (PlatformCard* chosen = card(platform)) job.accounts[platform] = chosen->account();
     if (!cover_edit_->text().isEmpty()) job.cover_path = cover_edit_->text();
 
     enter_running_state();

@@ -52,6 +52,9 @@ public:
     const std::vector<PlatformCard*>& cards() const { return cards_; }
     PlatformCardGrid* card_grid() const { return card_grid_; }
     PlatformCard* card(PublishPlatform platform) const;
+    // Reads each platform's named accounts again into its card's account
+    // choice (also done whenever the page is shown).
+    void reload_accounts();
     QPushButton* publish_button() const { return publish_button_; }
     QPushButton* stop_button() const { return stop_button_; }
     QProgressBar* progress_bar() const { return progress_; }
@@ -90,6 +93,9 @@ public slots:
     void _on_platform_done(const QString& platform, const QString& status, double elapsed_seconds);
     void _on_all_done(const qc::gui::PlatformOutcomes& outcomes);
     void _on_store_failed(const QString& error);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* build_intro_panel();

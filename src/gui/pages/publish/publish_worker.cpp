@@ -64,6 +64,8 @@ Json PublishWorker::task_payload(const PublishJob& job, PublishPlatform platform
         {"cover_path", nullptr},
     };
     if (job.cover_path) payload["cover_path"] = job.cover_path->toStdString();
+    if (auto it = job.accounts.find(platform); it != job.accounts.end() && !it->second.empty())
+        payload["account"] = it->second;
     return payload;
 }
 

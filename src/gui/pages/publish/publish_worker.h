@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct PublishJob {
     QStringList tags;
     std::vector<PublishPlatform> platforms;
     std::optional<QString> cover_path;
+    // The account that publishes on a platform; a platform not named here
+    // (or named with an empty text) publishes with its default account.
+    std::map<PublishPlatform, std::string> accounts;
 };
 
 class PublishWorker : public QThread {

@@ -17,16 +17,21 @@
 
 #include "gui/pages/accounts/account_card.h"
 #include "gui/pages/accounts/accounts_page.h"
-#include "gui/pages/accounts/login_estimate.h"
 #include "gui/pages/accounts/login_process.h"
 #include "gui/pages/accounts/login_worker.h"
 #include "gui/main_window.h"
 #include "gui/theme.h"
+#include "publishing/account_registry.h"
+#include "publishing/login_estimate.h"
 #include "modal_catcher.h"
 #include "test_workspace.h"
 
 using namespace qc::gui;
 using qc::PublishPlatform;
+using qc::LoginEstimate;
+using qc::estimate_login;
+using qc::find_user_name;
+using qc::user_name_in_log_text;
 
 namespace fs = std::filesystem;
 
@@ -266,6 +271,68 @@ private slots:
         QCOMPARE(card->status_label->text(), QStringLiteral("✗ 已退出登录"));
         QVERIFY(card->status_label->styleSheet().contains(QStringLiteral("#f9e2af")));
         QVERIFY(card->logout_btn->isHidden());
+    }
+
+    void named_account_has_its_own_card_and_login() {
+        TestWorkspace workspace;
+        qc::add_account(workspace.root(), PublishPlatform::BILIBILI, "剪辑号");
+        const fs::path named = workspace.root() / "platforms" / "bilibili" / "accounts" / "剪辑号";
+        write_file(named / "pagedriver" / "Default" / "Cookies");
+        write_file(named / "pagedriver.account.json",
+                   R"({"checked_at": "2026-03-14T01:15:02+00:00", "user_name": "小号"})");
+        qputenv("PUBLISHER_BROWSER_HEADLESS", "1");
+        auto page = settled_page();
+        QCOMPARE(page->named_cards.size(), size_t(1));
+        AccountCard* card = page->named_cards[0];
+        QCOMPARE(card->account, std::string("剪辑号"));
+        QTRY_COMPARE_WITH_TIMEOUT(card->status_label->text(), QStringLiteral("✓ 小号（已登录（刚刚活跃））"), 10000);
+        QCOMPARE(card->name_label->text(), QStringLiteral("小号"));
+        // Another account's login is not the default account's.
+        QCOMPARE(status_of(*page, PublishPlatform::BILIBILI), QStringLiteral("✗ 未登录（无Profile）"));
+        QVERIFY(card->remove_btn != nullptr);
+        QVERIFY(page->cards.at(PublishPlatform::BILIBILI)->remove_btn == nullptr);
+
+        card->_do_login();
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(fake_mark(workspace, "bilibili", "started")), 10000);
+        QVERIFY(read_text(fake_mark(workspace, "bilibili", "started"))
+                    .find("--platform bilibili --account 剪辑号\n") != std::string::npos);
+        page.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(fake_mark(workspace, "bilibili", "stopped")), 10000);
+        qunsetenv("PUBLISHER_BROWSER_HEADLESS");
+    }
+
+    void accounts_are_added_and_removed_on_the_page() {
+        TestWorkspace workspace;
+        auto page = settled_page();
+        {
+            ModalCatcher catcher;
+            QVERIFY(!page->add_named_account(PublishPlatform::DOUYIN, "两 个"));
+            QCOMPARE(catcher.boxes.size(), size_t(1));
+            QCOMPARE(catcher.boxes[0].title, QStringLiteral("无法添加账号"));
+            QVERIFY(catcher.boxes[0].text.contains(QStringLiteral("两 个")));
+        }
+        QVERIFY(page->named_cards.empty());
+        QVERIFY(page->add_named_account(PublishPlatform::DOUYIN, "main"));
+        QCOMPARE(page->named_cards.size(), size_t(1));
+        QCOMPARE(page->named_cards[0]->name_label->text(), QStringLiteral("抖音 · main"));
+        const fs::path folder = workspace.root() / "platforms" / "douyin" / "accounts" / "main";
+        QVERIFY(fs::is_directory(folder));
+        QTRY_COMPARE(page->named_cards[0]->status_label->text(), QStringLiteral("✗ 未登录"));
+        write_file(folder / "pagedriver" / "Default" / "Cookies");
+
+        AccountCard* card = page->named_cards[0];
+        {
+            ModalCatcher no(QMessageBox::No);
+            card->_do_remove();
+            QCOMPARE(no.boxes.size(), size_t(1));
+            QCOMPARE(no.boxes[0].title, QStringLiteral("确认删除账号"));
+        }
+        QVERIFY(fs::exists(folder / "pagedriver" / "Default" / "Cookies"));
+        ModalCatcher yes(QMessageBox::Yes);
+        card->_do_remove();
+        QTRY_VERIFY(page->named_cards.empty());
+        QVERIFY(!fs::exists(folder));
+        QVERIFY(qc::registered_accounts(workspace.root(), PublishPlatform::DOUYIN).empty());
     }
 
     void logout_without_login_files_empties_the_profile_folder() {

@@ -1,6 +1,7 @@
 // A platform card's badge, name, initial state and status texts.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
@@ -34,6 +35,26 @@ private slots:
         }();
         QVERIFY(texts.contains(QStringLiteral("小红书")));
         QVERIFY(texts.contains(QStringLiteral("红")));
+    }
+
+    void account_choice_shows_only_with_named_accounts_and_keeps_the_choice() {
+        PlatformCard card(PublishPlatform::BILIBILI);
+        card.show();
+        QVERIFY(card.account_box()->isHidden());
+        QCOMPARE(card.account(), std::string());
+        card.set_accounts({"main", "剪辑号"});
+        QVERIFY(!card.account_box()->isHidden());
+        QCOMPARE(card.account_box()->count(), 3);
+        QCOMPARE(card.account_box()->itemText(0), QStringLiteral("默认账号"));
+        QCOMPARE(card.account(), std::string());  // the default account is preselected
+        card.account_box()->setCurrentIndex(2);
+        QCOMPARE(card.account(), std::string("剪辑号"));
+        card.set_accounts({"剪辑号", "新号"});
+        QCOMPARE(card.account(), std::string("剪辑号"));  // still there: stays chosen
+        card.set_accounts({"新号"});
+        QCOMPARE(card.account(), std::string());  // removed: back to the default account
+        card.set_accounts({});
+        QVERIFY(card.account_box()->isHidden());
     }
 
     void set_status_data() {

@@ -63,6 +63,12 @@ private slots:
         job.cover_path = QStringLiteral("/c.png");
         payload = PublishWorker::task_payload(job, PublishPlatform::KUAISHOU, "x");
         QCOMPARE(payload["cover_path"].get<std::string>(), std::string("/c.png"));
+        // The account chosen for a platform goes into its task only; the default account adds nothing.
+        job.accounts = {{PublishPlatform::KUAISHOU, "剪辑号"}, {PublishPlatform::DOUYIN, ""}};
+        QCOMPARE(PublishWorker::task_payload(job, PublishPlatform::KUAISHOU, "x")["account"].get<std::string>(),
+                 std::string("剪辑号"));
+        QVERIFY(!PublishWorker::task_payload(job, PublishPlatform::DOUYIN, "x").contains("account"));
+        QVERIFY(!PublishWorker::task_payload(job, PublishPlatform::BILIBILI, "x").contains("account"));
     }
 
     void runs_platforms_in_order_with_new_tasks() {

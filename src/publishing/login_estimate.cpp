@@ -1,4 +1,4 @@
-#include "gui/pages/accounts/login_estimate.h"
+#include "publishing/login_estimate.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -14,7 +14,7 @@
 
 #include "core/local_paths.h"
 
-namespace qc::gui {
+namespace qc {
 
 namespace fs = std::filesystem;
 
@@ -244,4 +244,4 @@ LoginEstimate estimate_login(const fs::path& profiles_dir, PublishPlatform platf
     return {true, QStringLiteral("已登录（%1活跃）").arg(age), user_name};
 }
 
-}  // namespace qc::gui
+}  // namespace qc

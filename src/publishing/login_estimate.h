@@ -1,6 +1,7 @@
 #pragma once
-// The accounts page's estimate of a platform's login, made only from what
-// lies in the platform's profile folder (root/platforms/<platform>/profiles):
+// The estimate of an account's login the accounts page shows (and `accounts
+// list` reports), made only from what lies in the account's folder
+// (root/platforms/<platform>/profiles for the default account):
 // whether it holds anything and how recently anything in it was written.
 // The real test happens in the browser at the next run.
 
@@ -11,7 +12,7 @@
 
 #include "core/platform.h"
 
-namespace qc::gui {
+namespace qc {
 
 struct LoginEstimate {
     bool logged_in = false;
@@ -38,4 +39,4 @@ QString find_user_name(const std::filesystem::path& profiles_dir, PublishPlatfor
 // order; empty when none gives a name shorter than 30 characters.
 QString user_name_in_log_text(const QString& text, const QStringList& words);
 
-}  // namespace qc::gui
+}  // namespace qc
