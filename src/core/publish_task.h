@@ -25,8 +25,13 @@ struct PublishTask {
     TaskStatus status = TaskStatus::PENDING;
     std::string created_at;
     std::string updated_at;
+    // When the platform should publish, an ISO 8601 local time with its
+    // offset ("2026-12-20T18:00:00+08:00"); absent: publish at once.
+    std::optional<std::string> scheduled_at;
 
-    // Object with the thirteen keys; cover_path null when absent.
+    // Object with the thirteen keys; cover_path null when absent. A scheduled
+    // task adds "scheduled_at" after "updated_at"; an unscheduled one has no
+    // such key.
     Json to_dict() const;
     // Builds a task by the record rules: defaults for absent keys, unknown
     // keys dropped, enumerations by exact text form, task id checked.

@@ -50,7 +50,7 @@ PlatformTask PlatformTask::create(PublishPlatform platform, const std::string& v
 }
 
 Json PlatformTask::to_dict() const {
-    return Json{
+    Json out{
         {"task_id", task_id},
         {"platform", to_text(platform)},
         {"video_id", video_id},
@@ -60,6 +60,8 @@ Json PlatformTask::to_dict() const {
         {"error", error ? Json(*error) : Json(nullptr)},
         {"message", message},
     };
+    if (scheduled_at) out["scheduled_at"] = *scheduled_at;
+    return out;
 }
 
 PlatformTask PlatformTask::from_dict(const Json& data) {
@@ -88,19 +90,25 @@ PlatformTask PlatformTask::from_dict(const Json& data) {
     task.video_path = text_field(data, "video_path");
     task.message = text_field(data, "message");
     if (auto it = data.find("error"); it != data.end() && !it->is_null()) task.error = json_to_text(*it);
+    if (auto it = data.find("scheduled_at"); it != data.end() && !it->is_null()) {
+        std::string when = json_to_text(*it);
+        if (!when.empty()) task.scheduled_at = when;
+    }
     return task;
 }
 
 PublishTask PlatformTask::to_publish_task(const materials::MaterialLibrary& library) const {
     OrderedJson entry = library.get(material_key);
-    return PublishTask::from_dict(Json{
+    Json job{
         {"task_id", task_id},
         {"platform", to_text(platform)},
         {"video_path", video_path},
         {"title", entry["title"].get<std::string>()},
         {"description", entry["description"].get<std::string>()},
         {"tags", entry["tags"].get<std::vector<std::string>>()},
-    });
+    };
+    if (scheduled_at) job["scheduled_at"] = *scheduled_at;
+    return PublishTask::from_dict(job);
 }
 
 std::string platform_status_from_result(TaskStatus status) {
