@@ -59,6 +59,7 @@ Json PublishWorker::task_payload(const PublishJob& job, PublishPlatform platform
         {"cover_path", nullptr},
     };
     if (job.cover_path) payload["cover_path"] = job.cover_path->toStdString();
+    if (job.scheduled_at) payload["scheduled_at"] = job.scheduled_at->toStdString();
     return payload;
 }
 

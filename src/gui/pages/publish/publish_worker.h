@@ -42,6 +42,8 @@ struct PublishJob {
     QStringList tags;
     std::vector<PublishPlatform> platforms;
     std::optional<QString> cover_path;
+    // Stored form of the 定时发布 time; nothing: publish at once.
+    std::optional<QString> scheduled_at;
 };
 
 class PublishWorker : public QThread {
