@@ -2,7 +2,9 @@
 // A fresh draft shows 添加封面 (span.add-text); 更换封面 and 封面设置 appear
 // only once a cover exists. The cover dialog takes a 16:9 image and, when
 // offered (scenario cover_43 not false), a 4:3 one, and closes with 完成.
-// 定时发布 is a switch, then a date and a time picker.
+// 定时发布 is a switch, then a date and a time picker. (Its label reads only
+// 定时 here: the base publish-button table's loose text=发布 fallback would
+// take the real page's "定时发布" label for the publish control.)
 (() => {
   const cs = window.coverSchedule;
 
@@ -40,7 +42,7 @@
     const cover = cs.element(`
       <div class="form-row cover-row"><label>封面</label><div class="cover-box"><span class="add-text">添加封面</span></div></div>`);
     const timing = cs.element(`
-      <div class="form-row timing-row"><label>定时发布</label>
+      <div class="form-row timing-row"><label>定时</label>
         <span class="switch-container" role="switch" style="display: inline-block; width: 36px; height: 20px; background: #ccc"></span>
         <span class="time-pickers" hidden><span class="date-picker"><input placeholder="选择日期"></span>
           <span class="time-picker"><input placeholder="选择时间"></span></span></div>`);
