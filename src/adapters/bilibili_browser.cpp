@@ -11,12 +11,14 @@
 #include "adapters/browser_closer.h"
 #include "adapters/browser_error_kinds.h"
 #include "adapters/run_environment.h"
+#include "adapters/schedule_window.h"
 #include "core/asset_path.h"
 #include "core/cancellation.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
 #include "core/publish_result.h"
+#include "core/schedule_time.h"
 #include "core/text.h"
 #include "pagedriver/errors.h"
 
@@ -191,6 +193,7 @@ void BilibiliBrowserAdapter::validate_task(const PublishTask& task, bool windows
     validate_local_asset_path(task.video_path, true, windows_paths_ok);
     if (task.cover_path && !task.cover_path->empty())
         validate_local_asset_path(*task.cover_path, true, windows_paths_ok);
+    check_cover_and_schedule(task, tables());
 }
 
 PublishResult BilibiliBrowserAdapter::run(const PublishTask& task, bool windows_paths_ok) {
@@ -361,6 +364,7 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
             _say(std::string("[警告] 填写创作声明失败: ") + e.what());
         }
         evidence.push_back(_screenshot(*page, screenshot_dir, task.task_id, "after-copyright", &log_path, &task));
+        _apply_cover_and_schedule(*page, task, log_path, evidence, screenshot_dir, step);
         _say("[OK] 创作声明完成");
         _say("[DONE] 准备发布...");
         _step_log(log_path, task, "all_required_fields_filled", "ok",
@@ -389,6 +393,8 @@ PublishResult BilibiliBrowserAdapter::_run_windows(const PublishTask& task) {
                       {{"traceback", describe_error(e)}});
         }
         std::string message = _manual_result_message(outcome, log_path, screenshot_dir);
+        if (outcome == TaskStatus::PUBLISHED && task.scheduled_at)
+            message = "已提交定时发布，将于 " + parse_scheduled_at(*task.scheduled_at).wall_text() + " 发布。" + message;
         _step_log(log_path, task, "run_finished", to_text(outcome), message);
         return finished(outcome, message);
     } catch (const std::exception& e) {

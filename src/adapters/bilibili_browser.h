@@ -367,6 +367,34 @@ protected:
     // and the platform's TITLE_READY_SELECTORS (frames included).
     Selectors _form_ready_selectors() const;
 
+    // ---- cover and scheduled publishing ----
+    // Both run after the form is filled and before the publish click; each
+    // raises PublishStepRefused when it cannot be done as asked, so the run
+    // stops before the click (publishing something other than what the user
+    // chose is worse than not publishing). Tables: COVER_* and SCHEDULE_*.
+    //
+    // Hands the task's cover image, under its own name, to each cover input
+    // the platform's cover editor shows (one per aspect ratio), confirms the
+    // editor and logs cover_set with the file name.
+    virtual void _set_cover(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
+                            Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    // Chooses scheduled publishing, writes the task's time into the page's
+    // control in the page's own time zone, reads back what the page holds and
+    // refuses when it differs (some pages silently move a time).
+    virtual void _set_schedule(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
+                               Evidence& evidence, const std::filesystem::path& screenshot_dir);
+    // Writes `text` into a schedule field by SCHEDULE_FILL_METHOD: "type"
+    // (select all, then type: the field is never empty in between), "fill",
+    // or "native_setter" (the input's own value setter plus input and change
+    // events, for read-only inputs of script frameworks).
+    virtual void _write_schedule_field(const Locator& field, const std::string& text);
+    // The first visible match of any selector of `table`, or nothing.
+    std::optional<Locator> _first_visible(Page& page, const std::string& table, int timeout_ms);
+    // Runs the cover and schedule steps a task asks for, setting `step` to
+    // the name of each; nothing for a task with neither.
+    void _apply_cover_and_schedule(Page& page, const PublishTask& task, const std::filesystem::path& log_path,
+                                   Evidence& evidence, const std::filesystem::path& screenshot_dir, std::string& step);
+
     // The page being driven; set when the browser is launched.
     Page* _last_page = nullptr;
 

@@ -7,6 +7,7 @@
 #include "adapters/adapter_text.h"
 #include "adapters/bilibili_browser.h"
 #include "adapters/page_scripts.h"
+#include "adapters/publish_step_refused.h"
 #include "adapters/video_upload_error.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
@@ -485,6 +486,9 @@ std::string BilibiliBrowserAdapter::_friendly_error_message(const std::exception
     // A run on the wrong user: the message says which users and what to do.
     if (dynamic_cast<const AccountMismatchError*>(&error))
         return std::string(error.what()) + ". Stopped at step " + step + ". Step log: " + path_text(log_path);
+    // A step that refused to go on says itself what happened and what to do.
+    if (dynamic_cast<const PublishStepRefused*>(&error))
+        return std::string(error.what()) + " Failed at step " + step + ". Step log: " + path_text(log_path);
     if (contains(text, "WinError 32") || contains(text, "另一个程序正在使用此文件"))
         return name + " browser profile is locked by another process. Please close all Edge/" + name +
                " windows opened by the publisher, end remaining msedge.exe processes in Task Manager if needed, then "

@@ -1,5 +1,6 @@
 #include "adapters/platform_dry_run.h"
 
+#include "adapters/schedule_window.h"
 #include "core/asset_path.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -11,6 +12,9 @@ void PlatformDryRunAdapter::validate_task(const PublishTask& task, bool windows_
     if (trim_unicode(task.title).empty()) throw ValidationError("title is required");
     validate_local_asset_path(task.video_path, true, windows_paths_ok);
     if (task.cover_path && !task.cover_path->empty()) validate_local_asset_path(*task.cover_path, true, windows_paths_ok);
+    // The platform's cover and schedule rules hold for a checked task too.
+    if ((task.cover_path && !task.cover_path->empty()) || task.scheduled_at)
+        check_cover_and_schedule(task, AdapterTables::load(task.platform));
 }
 
 PublishResult PlatformDryRunAdapter::run(const PublishTask& task, bool windows_paths_ok) {

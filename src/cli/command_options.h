@@ -24,6 +24,8 @@ struct CommandOptions {
     std::vector<std::string> tags;
     std::string category;
     std::string subcategory;
+    // "YYYY-MM-DD HH:MM" in local time; absent: publish at once
+    std::optional<std::string> schedule;
 
     // mark
     std::string outcome;

@@ -89,6 +89,8 @@ void add_task_commands(CLI::App& app, CommandOptions& o) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     create.optional("--category", o.category, "category").optional("--subcategory", o.subcategory, "subcategory");
     create.account("account whose browser profile publishes (default: the platform's default account)");
+    create.app()->add_option("--schedule", o.schedule,
+                             "publish at this local time, \"YYYY-MM-DD HH:MM\" (within the platform's window)");
     create.json();
 
     Subcommand(app, o, "validate-task", "validate a stored task")

@@ -1,9 +1,11 @@
 // Handlers of paths, create-task, validate-task, run, mark, show and list.
+#include "adapters/schedule_window.h"
 #include "cli/exit_codes.h"
 #include "cli/handlers.h"
 #include "cli/output.h"
 #include "core/clock.h"
 #include "core/local_paths.h"
+#include "core/schedule_time.h"
 #include "publishing/publisher_runner.h"
 
 namespace qc::cli {
@@ -35,6 +37,7 @@ int handle_create_task(const CommandOptions& options) {
         {"subcategory", options.subcategory},
     };
     if (options.account) payload["account"] = *options.account;
+    if (options.schedule) payload["scheduled_at"] = scheduled_at_from_local(*options.schedule);
     PublishTask task = PublisherRunner().create_task(payload);
     emit(task.to_dict(), options.json);
     return EXIT_OK;
@@ -48,6 +51,10 @@ int handle_validate_task(const CommandOptions& options) {
 
 int handle_run(const CommandOptions& options) {
     check_adapter_tables(options.adapter);
+    // A cover that is no image, or a time outside the platform's window, is
+    // refused before the task is marked running and any browser starts.
+    const PublishTask stored = PublisherRunner().get_task(options.task_id);
+    check_cover_and_schedule(stored, AdapterTables::load(stored.platform));
     PublishResult result = PublisherRunner().run_task(options.task_id, options.adapter, options.windows_paths_ok,
                                                       nullptr, nullptr, options.account);
     emit(result.to_dict(), options.json);

@@ -61,6 +61,7 @@ Json PublishTask::to_dict() const {
     out["created_at"] = created_at;
     out["updated_at"] = updated_at;
     if (!account.empty()) out["account"] = account;
+    if (scheduled_at) out["scheduled_at"] = *scheduled_at;
     return out;
 }
 
@@ -85,6 +86,11 @@ PublishTask PublishTask::from_dict(const Json& data) {
         task.cover_path = json_to_text(*it);
     task.created_at = timestamp_field(data, "created_at");
     task.updated_at = timestamp_field(data, "updated_at");
+    // null or empty: not scheduled. The form is checked with the task before a run.
+    if (auto it = data.find("scheduled_at"); it != data.end() && !it->is_null()) {
+        std::string when = json_to_text(*it);
+        if (!when.empty()) task.scheduled_at = when;
+    }
     check_task_id(task.task_id);
     if (auto it = data.find("account"); it != data.end() && !it->is_null()) {
         task.account = json_to_text(*it);

@@ -29,9 +29,14 @@ struct PublishTask {
     // platform's default account.
     std::string account;
 
+    // When the platform should publish, an ISO 8601 local time with its
+    // offset ("2026-12-20T18:00:00+08:00"); absent: publish at once.
+    std::optional<std::string> scheduled_at;
+
     // Object with the thirteen keys, and "account" only for a named account
     // (so a default task's record is what it always was); cover_path null
-    // when absent.
+    // when absent. A scheduled task adds "scheduled_at" after "updated_at";
+    // an unscheduled one has no such key.
     Json to_dict() const;
     // Builds a task by the record rules: defaults for absent keys, unknown
     // keys dropped, enumerations by exact text form, task id and account

@@ -1,5 +1,6 @@
 #include "publishing/handoff_processor.h"
 
+#include "adapters/schedule_window.h"
 #include "core/errors.h"
 #include "core/local_paths.h"
 #include "core/publish_task.h"
@@ -17,8 +18,11 @@ namespace {
 void check_handoff_payload(const Json& payload, const fs::path& file) {
     if (!payload.is_object())
         throw ValidationError("handoff file must hold one task object: " + path_text(file));
-    if (trim_unicode(PublishTask::from_dict(payload).task_id).empty())
+    const PublishTask task = PublishTask::from_dict(payload);
+    if (trim_unicode(task.task_id).empty())
         throw ValidationError("handoff task_id is required: " + path_text(file));
+    // A cover that is no image or a time outside the platform's window.
+    check_cover_and_schedule(task, AdapterTables::load(task.platform));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ Json PlatformTask::to_dict() const {
         {"message", message},
     };
     if (!account.empty()) out["account"] = account;
+    if (scheduled_at) out["scheduled_at"] = *scheduled_at;
     return out;
 }
 
@@ -95,19 +96,25 @@ PlatformTask PlatformTask::from_dict(const Json& data) {
         task.account = json_to_text(*it);
         if (!task.account.empty()) validate_account_name(task.account);
     }
+    if (auto it = data.find("scheduled_at"); it != data.end() && !it->is_null()) {
+        std::string when = json_to_text(*it);
+        if (!when.empty()) task.scheduled_at = when;
+    }
     return task;
 }
 
 PublishTask PlatformTask::to_publish_task(const materials::MaterialLibrary& library) const {
     OrderedJson entry = library.get(material_key);
-    PublishTask task = PublishTask::from_dict(Json{
+    Json job{
         {"task_id", task_id},
         {"platform", to_text(platform)},
         {"video_path", video_path},
         {"title", entry["title"].get<std::string>()},
         {"description", entry["description"].get<std::string>()},
         {"tags", entry["tags"].get<std::vector<std::string>>()},
-    });
+    };
+    if (scheduled_at) job["scheduled_at"] = *scheduled_at;
+    PublishTask task = PublishTask::from_dict(job);
     task.account = account;
     return task;
 }

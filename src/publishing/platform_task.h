@@ -38,12 +38,15 @@ struct PlatformTask {
     std::string message;
     // The account whose browser profile publishes; empty: the default account.
     std::string account;
+    // When the platform should publish (stored form of a task's
+    // scheduled_at); absent: at once, and the file has no such key.
+    std::optional<std::string> scheduled_at;
 
     // A fresh pending task: id PLATFORM-ID, material key = video id.
     static PlatformTask create(PublishPlatform platform, const std::string& video_id, const std::string& video_path);
 
     // The eight keys, sorted; "error" null when absent; "account" only for a
-    // named account.
+    // named account; "scheduled_at" only when the task has one.
     Json to_dict() const;
 
     // Reads a task file's object. Refusals (ValidationError): a status outside
@@ -54,7 +57,8 @@ struct PlatformTask {
 
     // The publishing job for the adapter: task id, platform and video path
     // (and account) from this task, title, description and tags from the library entry of
-    // the material key (KeyNotFoundError when the library lacks it).
+    // the material key (KeyNotFoundError when the library lacks it); the
+    // schedule, when there is one.
     PublishTask to_publish_task(const materials::MaterialLibrary& library) const;
 };
 

@@ -138,3 +138,27 @@ TEST(PlatformTaskJob, TakesTextFromTheMaterialEntry) {
     task.material_key = "4.4";
     EXPECT_THROW(task.to_publish_task(library), KeyNotFoundError);
 }
+
+TEST(PlatformTaskJob, CarriesAScheduleOnlyWhenTheFileHasOne) {
+    fixtures::QueueWorkspace ws;
+    ws.add_episode("1.2", "第二集");
+    auto library = materials::MaterialLibrary::load(ws.materials());
+    const Json plain = {{"platform", "douyin"}, {"video_id", "1.2"}, {"video_path", "/v/1.2.mp4"}};
+    for (const Json& absent : {Json(nullptr), Json("")}) {
+        Json data = plain;
+        data["scheduled_at"] = absent;
+        PlatformTask task = PlatformTask::from_dict(data);
+        EXPECT_FALSE(task.to_dict().contains("scheduled_at")) << absent.dump();
+        EXPECT_EQ(task.to_dict().size(), 8u);
+        EXPECT_FALSE(task.to_publish_task(library).scheduled_at.has_value());
+    }
+
+    Json scheduled = plain;
+    scheduled["scheduled_at"] = "2026-12-20T18:00:00+08:00";
+    const fs::path file = ws.root() / "platforms" / "douyin" / "tasks" / "douyin-1-2.json";
+    write_platform_task(file, PlatformTask::from_dict(scheduled));
+    PlatformTask loaded = load_platform_task(file);
+    EXPECT_EQ(loaded.scheduled_at, "2026-12-20T18:00:00+08:00");
+    EXPECT_EQ(loaded.to_dict().size(), 9u);
+    EXPECT_EQ(loaded.to_publish_task(library).scheduled_at, "2026-12-20T18:00:00+08:00");
+}

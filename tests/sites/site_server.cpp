@@ -255,6 +255,9 @@ struct SiteServer::State {
             return json_response(scenario);
         }
         if (request.path == "/__sim/common.js") return file_response("../common/sim.js");
+        // The cover and schedule controls: shared helpers, and the site's own script.
+        if (request.path == "/__sim/cover-schedule-common.js") return file_response("../common/cover-schedule.js");
+        if (request.path == "/__sim/cover-schedule.js") return file_response("cover-schedule.js");
         if (request.path == "/__sim/login") {
             // With ?next=ADDRESS the login answers with a redirect there, so
             // the cookies arrive together with the page's own navigation.

@@ -1,5 +1,7 @@
 #include "gui/pages/history/history_records.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <system_error>
 
@@ -122,6 +124,12 @@ QString record_time(const OrderedJson& record) {
     return time.left(TIME_LENGTH).replace(QLatin1Char('T'), QLatin1Char(' '));
 }
 
+QString scheduled_time_of(const OrderedJson& record) {
+    static const QRegularExpression announced(QStringLiteral("^已提交定时发布，将于 (\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}) 发布"));
+    const auto match = announced.match(record_text(record, "message"));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 HistoryRow history_row(const OrderedJson& record) {
     HistoryRow row;
     row.time = record_time(record);
@@ -142,6 +150,8 @@ HistoryRow history_row(const OrderedJson& record) {
         case Outcome::Failure: row.status_color = FAILURE_COLOR; break;
         case Outcome::Other: row.status_color = OTHER_COLOR; break;
     }
+    const QString scheduled = scheduled_time_of(record);
+    if (!scheduled.isEmpty()) row.status += QStringLiteral("（定时 ") + scheduled + QStringLiteral("）");
 
     const auto elapsed = record.find("elapsed_seconds");
     if (elapsed != record.end() && elapsed->is_number() && elapsed->get<double>() != 0.0)

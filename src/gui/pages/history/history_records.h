@@ -44,12 +44,16 @@ QString record_text(const OrderedJson& record, const char* key);
 // "created_at" (else "timestamp") cut to 19 characters, "T" read as a blank.
 QString record_time(const OrderedJson& record);
 
+// The time a scheduled publish was submitted for, as its result message
+// announces it ("2026-12-20 18:00"); empty for any other record.
+QString scheduled_time_of(const OrderedJson& record);
+
 // The cells of one table row.
 struct HistoryRow {
     QString time;
     QString platform;
     QString video;  // last part of video_path, else task_id cut to 30, else "-"
-    QString status;
+    QString status;  // with "（定时 2026-12-20 18:00）" for a scheduled publish
     QColor status_color;
     QString elapsed;      // "12.3s" or "-"
     QString screenshots;  // "7张" or "-"

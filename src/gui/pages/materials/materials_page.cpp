@@ -1,5 +1,6 @@
 #include "gui/pages/materials/materials_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -115,6 +116,9 @@ QWidget* MaterialsPage::build_button_row() {
     connect(refresh_button_, &QPushButton::clicked, this, &MaterialsPage::refresh);
 
     for (QPushButton* button : {import_button_, new_button_, send_button_, delete_button_}) row->addWidget(button);
+    use_cover_box_ = new QCheckBox(QStringLiteral("使用素材封面"), row_widget);
+    use_cover_box_->setToolTip(QStringLiteral("发送到发布页时，把 covers 文件夹中该集的封面图片填入封面栏"));
+    row->addWidget(use_cover_box_);
     row->addStretch(1);
     row->addWidget(refresh_button_);
     return row_widget;
@@ -223,6 +227,7 @@ void MaterialsPage::_send_to_publish() {
     if (!row.title.isEmpty()) publish->title_edit()->setText(row.title);
     if (!row.description.isEmpty()) publish->description_edit()->setPlainText(row.description);
     if (!row.tags.isEmpty()) publish->tags_edit()->setText(row.tags.join(QStringLiteral(", ")));
+    if (use_cover_box_->isChecked()) publish->use_episode_cover(row.video_id);
     host->_switch_page(QStringLiteral("publish"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "gui/pages/materials/material_rows.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -33,6 +34,8 @@ public:
     QPushButton* import_button() const { return import_button_; }
     QPushButton* new_button() const { return new_button_; }
     QPushButton* send_button() const { return send_button_; }
+    // 使用素材封面: sending also puts the episode's cover into the cover field.
+    QCheckBox* use_cover_box() const { return use_cover_box_; }
     QPushButton* delete_button() const { return delete_button_; }
     QPushButton* refresh_button() const { return refresh_button_; }
     // The records of the rows on show; the index is the row number.
@@ -62,6 +65,7 @@ private:
     QPushButton* import_button_ = nullptr;
     QPushButton* new_button_ = nullptr;
     QPushButton* send_button_ = nullptr;
+    QCheckBox* use_cover_box_ = nullptr;
     QPushButton* delete_button_ = nullptr;
     QPushButton* refresh_button_ = nullptr;
     std::vector<MaterialRow> rows_;

@@ -1,5 +1,7 @@
 #include "gui/pages/publish/material_picker.h"
 
+#include <QCheckBox>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,6 +85,9 @@ MaterialPickerDialog::MaterialPickerDialog(std::vector<MaterialEntry> entries, Q
     connect(table_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
+    use_cover_box_ = new QCheckBox(QStringLiteral("使用素材封面"), this);
+    use_cover_box_->setToolTip(QStringLiteral("把 covers 文件夹中该集的封面图片填入封面栏"));
+    buttons->addWidget(use_cover_box_);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("secondaryButton"));
@@ -107,6 +112,8 @@ void MaterialPickerDialog::fill_table() {
             table_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
 }
+
+bool MaterialPickerDialog::use_cover() const { return use_cover_box_->isChecked(); }
 
 std::optional<MaterialEntry> MaterialPickerDialog::selected_entry() const {
     const QList<QTableWidgetItem*> selected = table_->selectedItems();

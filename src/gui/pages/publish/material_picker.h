@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QTableWidget;
 
 namespace qc::gui {
@@ -35,12 +36,16 @@ public:
     QTableWidget* table() const { return table_; }
     // The entry of the first selected row, if any.
     std::optional<MaterialEntry> selected_entry() const;
+    // 使用素材封面: put the episode's cover into the cover field (off by default).
+    QCheckBox* use_cover_box() const { return use_cover_box_; }
+    bool use_cover() const;
 
 private:
     void fill_table();
 
     std::vector<MaterialEntry> entries_;
     QTableWidget* table_ = nullptr;
+    QCheckBox* use_cover_box_ = nullptr;
 };
 
 }  // namespace qc::gui

@@ -1,6 +1,7 @@
 #include "gui/pages/publish/publish_page.h"
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <system_error>
 
 #include "adapters/account_profile.h"
+#include "core/errors.h"
 #include "core/local_paths.h"
 #include "gui/desktop_paths.h"
 #include "gui/page_host.h"
@@ -27,6 +29,7 @@
 #include "gui/pages/publish/platform_card_grid.h"
 #include "gui/pages/publish/publish_form_rules.h"
 #include "publishing/account_registry.h"
+#include "gui/pages/publish/schedule_field.h"
 
 namespace qc::gui {
 
@@ -187,11 +190,15 @@ QWidget* PublishPage::build_content_group(QWidget* parent) {
     grid->addWidget(new QLabel(QStringLiteral("封面:"), group), 3, 0);
     cover_edit_ = new QLineEdit(group);
     cover_edit_->setReadOnly(true);
-    cover_edit_->setPlaceholderText(QStringLiteral("选择封面图片（可选，留空自动生成）..."));
+    cover_edit_->setPlaceholderText(QStringLiteral("选择封面图片（可选，PNG 或 JPEG；留空由平台选择）..."));
     grid->addWidget(cover_edit_, 3, 1);
     auto* browse_cover = secondary_button(QStringLiteral("浏览"), group);
     connect(browse_cover, &QPushButton::clicked, this, &PublishPage::_browse_cover);
     grid->addWidget(browse_cover, 3, 2);
+
+    grid->addWidget(new QLabel(QStringLiteral("时间:"), group), 4, 0);
+    schedule_field_ = new ScheduleField(group);
+    grid->addWidget(schedule_field_, 4, 1, 1, 2);
     return group;
 }
 
@@ -362,10 +369,17 @@ void PublishPage::_load_from_materials() {
 
     MaterialPickerDialog dialog(load_material_entries(desktop_data_root() / "materials"), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (const auto entry = dialog.selected_entry()) apply_material(*entry);
+    if (const auto entry = dialog.selected_entry()) apply_material(*entry, dialog.use_cover());
 }
 
-void PublishPage::apply_material(const MaterialEntry& entry) {
+bool PublishPage::use_episode_cover(const QString& video_id) {
+    const auto cover = episode_cover_path(desktop_data_root(), video_id);
+    if (cover) cover_edit_->setText(*cover);
+    return cover.has_value();
+}
+
+void PublishPage::apply_material(const MaterialEntry& entry, bool use_cover) {
+    if (use_cover) use_episode_cover(entry.video_id);
     if (!entry.title.isEmpty()) title_edit_->setText(entry.title);
     if (!entry.description.isEmpty()) description_edit_->setPlainText(entry.description);
     if (!entry.tags.isEmpty()) tags_edit_->setText(entry.tags.join(QStringLiteral(", ")));
@@ -411,6 +425,14 @@ std::optional<PublishPage::FormCheck> PublishPage::_validate_required() {
     for (PlatformCard* card : cards_)
         if (card->checkbox()->isChecked()) check.platforms.push_back(card->platform());
     if (check.platforms.empty()) errors << QStringLiteral("未选择发布平台");
+    // Each ticked platform's cover rules and schedule window, before any run.
+    try {
+        const QString cover = cover_edit_->text();
+        errors << cover_and_schedule_errors(cover.isEmpty() ? std::nullopt : std::optional<QString>(cover),
+                                            schedule_field_->scheduled_at(), check.platforms);
+    } catch (const ValidationError& error) {
+        errors << QStringLiteral("定时发布时间无效: ") + QString::fromStdString(error.what());
+    }
 
     if (errors.isEmpty()) return check;
     QMessageBox::critical(this, QStringLiteral("无法发布"), blocked_message(errors));
@@ -465,6 +487,9 @@ void PublishPage::_start_publish() {
     for (PublishPlatform platform : job.platforms)
         if (PlatformCard* chosen = card(platform)) job.accounts[platform] = chosen->account();
     if (!cover_edit_->text().isEmpty()) job.cover_path = cover_edit_->text();
+    job.scheduled_at = schedule_field_->scheduled_at();
+    if (job.scheduled_at)
+        _log(QStringLiteral("定时发布: ") + schedule_field_->time_edit()->text() + QStringLiteral("（本机时间）"));
 
     enter_running_state();
     worker_ = new PublishWorker(std::move(job), this);

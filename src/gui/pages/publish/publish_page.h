@@ -23,6 +23,7 @@ namespace qc::gui {
 
 class PlatformCard;
 class PlatformCardGrid;
+class ScheduleField;
 struct MaterialEntry;
 
 class PublishPage : public QWidget {
@@ -45,6 +46,7 @@ public:
     QPlainTextEdit* description_edit() const { return description_edit_; }
     QLineEdit* tags_edit() const { return tags_edit_; }
     QLineEdit* cover_edit() const { return cover_edit_; }
+    ScheduleField* schedule_field() const { return schedule_field_; }
     QLabel* video_size_label() const { return video_size_label_; }
     QLabel* title_counter() const { return title_counter_; }
     QLabel* short_title_label() const { return short_title_label_; }
@@ -74,7 +76,12 @@ public:
     // Checks the form; shows the "无法发布" box and returns nothing on errors.
     std::optional<FormCheck> _validate_required();
     // Fills the form from one materials entry; empty values change nothing.
-    void apply_material(const MaterialEntry& entry);
+    // With `use_cover` the episode's cover image (if any) fills the cover
+    // field; without it the cover field is left alone.
+    void apply_material(const MaterialEntry& entry, bool use_cover = false);
+    // Puts the cover image of episode `video_id` from the desktop's covers
+    // folder into the cover field; false (nothing changed) when it has none.
+    bool use_episode_cover(const QString& video_id);
     // How each task of future runs is run (tests use it; the default is the runner).
     void set_task_run(PublishWorker::TaskRun task_run) { task_run_ = std::move(task_run); }
 
@@ -127,6 +134,7 @@ private:
     QLineEdit* tags_edit_ = nullptr;
     QLabel* tag_counter_ = nullptr;
     QLineEdit* cover_edit_ = nullptr;
+    ScheduleField* schedule_field_ = nullptr;
     std::vector<PlatformCard*> cards_;
     PlatformCardGrid* card_grid_ = nullptr;
     QPushButton* publish_button_ = nullptr;

@@ -66,6 +66,7 @@ Json PublishWorker::task_payload(const PublishJob& job, PublishPlatform platform
     if (job.cover_path) payload["cover_path"] = job.cover_path->toStdString();
     if (auto it = job.accounts.find(platform); it != job.accounts.end() && !it->second.empty())
         payload["account"] = it->second;
+    if (job.scheduled_at) payload["scheduled_at"] = job.scheduled_at->toStdString();
     return payload;
 }
 

@@ -47,6 +47,8 @@ struct PublishJob {
     // The account that publishes on a platform; a platform not named here
     // (or named with an empty text) publishes with its default account.
     std::map<PublishPlatform, std::string> accounts;
+    // Stored form of the 定时发布 time; nothing: publish at once.
+    std::optional<QString> scheduled_at;
 };
 
 class PublishWorker : public QThread {
