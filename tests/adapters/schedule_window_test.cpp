@@ -70,9 +70,10 @@ TEST(ScheduleWindow, RefusesTimesOutsideTheWindowNamingIt) {
         }
         EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
         if (std::string(c.refusal) == "too early" || std::string(c.refusal) == "too late" ||
-            std::string(c.refusal) == "in the past")
+            std::string(c.refusal) == "in the past") {
             EXPECT_NE(message.find("抖音 (douyin) schedules 120 minutes to 14 days ahead"), std::string::npos)
                 << message;
+        }
     }
 }
 

@@ -28,9 +28,10 @@ struct UploadSite {
     PublishPlatform platform;
     const char* upload_url;
     const char* adapter;
+    const char* build = "";  // the scenario's site build, as "2026"
 };
 
-void PrintTo(const UploadSite& site, std::ostream* out) { *out << site.site; }
+void PrintTo(const UploadSite& site, std::ostream* out) { *out << site.site << site.build; }
 
 const UploadSite BILIBILI{"bilibili", PublishPlatform::BILIBILI, testing::SIM_BILIBILI_UPLOAD_URL, "bilibili-browser"};
 const UploadSite DOUYIN{"douyin", PublishPlatform::DOUYIN, "https://creator.douyin.com/creator-micro/content/upload",
@@ -42,6 +43,12 @@ const UploadSite XIAOHONGSHU{"xiaohongshu", PublishPlatform::XIAOHONGSHU,
                              "xiaohongshu-browser"};
 const UploadSite CHANNELS{"wechat_channels", PublishPlatform::WECHAT_CHANNELS, "http://channels.weixin.qq.com/",
                           "wechat-channels-browser"};
+// The 2026 builds whose upload differs from the older build's: Douyin's form
+// mounts after it, Channels' runs in an iframe, Kuaishou's beside the form.
+const UploadSite DOUYIN_2026{"douyin", PublishPlatform::DOUYIN, DOUYIN.upload_url, "douyin-browser", "2026"};
+const UploadSite KUAISHOU_2026{"kuaishou", PublishPlatform::KUAISHOU, KUAISHOU.upload_url, "kuaishou-browser", "2026"};
+const UploadSite CHANNELS_2026{"wechat_channels", PublishPlatform::WECHAT_CHANNELS, CHANNELS.upload_url,
+                               "wechat-channels-browser", "2026"};
 
 // Far longer than every fixed allowance of the adapters at the tests' time
 // scale (the longest, Channels' form wait of 120 s, is 2.4 s here): 16 s in
@@ -55,6 +62,7 @@ protected:
 
     void set_scenario(Json upload) {
         Json scenario = {{"logged_in", true}, {"outcome", "success"}};
+        if (*site_info_.build) scenario["build"] = site_info_.build;
         scenario.update(upload);
         site_->set_scenario(scenario);
     }
@@ -167,9 +175,11 @@ TEST_P(UploadProgressSiteTest, UploadErrorHalfwayFailsAndPublishesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, UploadProgressSiteTest,
-                         ::testing::Values(BILIBILI, DOUYIN, KUAISHOU, XIAOHONGSHU, CHANNELS),
+                         ::testing::Values(BILIBILI, DOUYIN, KUAISHOU, XIAOHONGSHU, CHANNELS, DOUYIN_2026,
+                                           KUAISHOU_2026, CHANNELS_2026),
                          [](const ::testing::TestParamInfo<UploadSite>& info) {
-                             return std::string(info.param.adapter).substr(0, std::string(info.param.adapter).find('-'));
+                             const std::string adapter = info.param.adapter;
+                             return adapter.substr(0, adapter.find('-')) + info.param.build;
                          });
 
 class KuaishouUnfinishedConfirmTest : public UploadSiteRun {
