@@ -163,6 +163,10 @@ void BilibiliBrowserAdapter::_wait_for_upload_finished(Page& page, const Publish
     for (;;) {
         _check_cancelled();
         _answer_unfinished_upload_confirm(page, log_path, task);
+        // The progress is read before the error is looked for: a page that
+        // turns its progress into an error text between the two looks is
+        // then caught by the second, never taken for a finished upload.
+        const std::optional<double> percent = _read_upload_progress(page);
         if (auto error = _upload_error_shown(page)) {
             _step_log(log_path, task, "video_upload_error_shown", "failed", *error,
                       {{"keyword", *error}, {"percent", percent_value(tracker.last_percent())}});
@@ -171,7 +175,6 @@ void BilibiliBrowserAdapter::_wait_for_upload_finished(Page& page, const Publish
                                    "); nothing was published. Check the video file and the network connection, "
                                    "then run the task again");
         }
-        const std::optional<double> percent = _read_upload_progress(page);
         const bool in_flight = percent && *percent < 100.0;
         if (!in_flight && _upload_done_shown(page)) {
             const long long waited_ms = monotonic_ms() - started;
