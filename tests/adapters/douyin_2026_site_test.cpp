@@ -18,20 +18,6 @@ constexpr const char* SIM_DOUYIN_UPLOAD_URL = "https://creator.douyin.com/creato
 class Douyin2026SiteTest : public testing::PlatformSiteRun {
 protected:
     Douyin2026SiteTest() : PlatformSiteRun("douyin", PublishPlatform::DOUYIN, SIM_DOUYIN_UPLOAD_URL) {}
-
-    size_t site_events(const std::string& name) const {
-        auto events = site_->events();
-        return static_cast<size_t>(std::count(events.begin(), events.end(), name));
-    }
-
-    // The run's step events with their messages, to show what happened when a check fails.
-    static std::string story(const std::vector<Json>& records) {
-        std::string text;
-        for (const auto& record : records)
-            text += record.value("event", "") + " " + record.value("status", "") + " " +
-                    record.value("message", "").substr(0, 160) + "\n";
-        return text;
-    }
 };
 
 TEST_F(Douyin2026SiteTest, PublishesFromEitherFormAddressPastTourDeclarationAndTopicList) {
@@ -51,7 +37,7 @@ TEST_F(Douyin2026SiteTest, PublishesFromEitherFormAddressPastTourDeclarationAndT
 
         testing::CliOutcome run = run_task(id, "douyin-browser");
 
-        EXPECT_EQ(run.exit_code, 0) << story(step_records(id));
+        EXPECT_EQ(run.exit_code, 0) << step_story(step_records(id));
         auto submissions = site_->records("submission");
         ASSERT_EQ(submissions.size(), before + 1);
         const Json& sent = submissions.back();
@@ -70,9 +56,9 @@ TEST_F(Douyin2026SiteTest, PublishesFromEitherFormAddressPastTourDeclarationAndT
         EXPECT_EQ(success["keyword"], "content/manage");
         EXPECT_EQ(stored_result(id)["status"], "published");
     }
-    EXPECT_EQ(site_events("decoy_clicked"), 0u);
-    EXPECT_EQ(site_events("click_swallowed_by_suggestions"), 0u);
-    EXPECT_EQ(site_events("publish_refused"), 0u);
+    EXPECT_EQ(site_event_count("decoy_clicked"), 0u);
+    EXPECT_EQ(site_event_count("click_swallowed_by_suggestions"), 0u);
+    EXPECT_EQ(site_event_count("publish_refused"), 0u);
 }
 
 TEST_F(Douyin2026SiteTest, SmsCheckAfterTheClickWaitsForTheUserWithNothingPosted) {
@@ -81,9 +67,9 @@ TEST_F(Douyin2026SiteTest, SmsCheckAfterTheClickWaitsForTheUserWithNothingPosted
 
     testing::CliOutcome run = run_task("dy26-sms", "douyin-browser");
 
-    EXPECT_EQ(run.exit_code, 3) << story(step_records("dy26-sms"));
+    EXPECT_EQ(run.exit_code, 3) << step_story(step_records("dy26-sms"));
     EXPECT_TRUE(site_->records("submission").empty());
-    EXPECT_EQ(site_events("sms_check_shown"), 1u) << story(step_records("dy26-sms"));
+    EXPECT_EQ(site_event_count("sms_check_shown"), 1u) << step_story(step_records("dy26-sms"));
     auto records = step_records("dy26-sms");
     EXPECT_FALSE(all_events(records, "verify_needs_verification").empty());
     EXPECT_TRUE(all_events(records, "verify_publish_success").empty());

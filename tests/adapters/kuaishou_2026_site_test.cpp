@@ -17,11 +17,6 @@ protected:
     Kuaishou2026SiteTest()
         : PlatformSiteRun("kuaishou", PublishPlatform::KUAISHOU,
                           "http://cp.kuaishou.com/article/publish/video?tabType=1") {}
-
-    size_t site_events(const std::string& name) const {
-        auto events = site_->events();
-        return static_cast<size_t>(std::count(events.begin(), events.end(), name));
-    }
 };
 
 TEST_F(Kuaishou2026SiteTest, WaitsForTheUploadBeforeTheOnePublishClick) {
@@ -36,7 +31,7 @@ TEST_F(Kuaishou2026SiteTest, WaitsForTheUploadBeforeTheOnePublishClick) {
     ASSERT_EQ(submissions.size(), 1u);
     EXPECT_EQ(submissions[0]["upload_complete"], true);
     EXPECT_EQ(submissions[0]["video"], "clip.mp4");
-    EXPECT_EQ(site_events("unfinished_upload_confirm"), 0u);
+    EXPECT_EQ(site_event_count("unfinished_upload_confirm"), 0u);
     auto records = step_records("ks26-wait");
     EXPECT_FALSE(all_events(records, "video_upload_progress").empty());
     EXPECT_FALSE(all_events(records, "video_upload_finished").empty());
@@ -52,8 +47,8 @@ TEST_F(Kuaishou2026SiteTest, ConfirmAboutAnUnfinishedUploadIsCancelledNeverConfi
 
     EXPECT_EQ(run.exit_code, 4) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
-    EXPECT_EQ(site_events("published_unfinished"), 0u);
-    EXPECT_GE(site_events("unfinished_upload_confirm"), 1u);
+    EXPECT_EQ(site_event_count("published_unfinished"), 0u);
+    EXPECT_GE(site_event_count("unfinished_upload_confirm"), 1u);
     auto records = step_records("ks26-confirm");
     EXPECT_EQ(all_events(records, "upload_unfinished_confirm_cancelled").size(), 3u);
     EXPECT_TRUE(all_events(records, "verify_publish_success").empty());

@@ -95,6 +95,21 @@ bool SiteRunTest::site_saw(const std::string& event) const {
     return std::find(events.begin(), events.end(), event) != events.end();
 }
 
+std::string SiteRunTest::step_story(const std::vector<Json>& records) {
+    std::string text;
+    for (const auto& record : records) {
+        Json data = record;
+        for (const char* key : {"ts", "task_id", "platform", "event", "status"}) data.erase(key);
+        text += record.value("event", "") + " " + record.value("status", "") + " " + data.dump().substr(0, 200) + "\n";
+    }
+    return text;
+}
+
+size_t SiteRunTest::site_event_count(const std::string& event) const {
+    auto events = site_->events();
+    return static_cast<size_t>(std::count(events.begin(), events.end(), event));
+}
+
 bool SiteRunTest::kill_browser_on_profile(const fs::path& profile_dir) {
     bool killed = false;
     for (long long pid : sites::browser_processes_on(profile_dir, true))

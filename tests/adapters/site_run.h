@@ -73,10 +73,15 @@ protected:
     PublishResult run_bilibili_adapter(const PublishTask& task);
     // Whether the simulated site reported the event.
     bool site_saw(const std::string& event) const;
+    // How often the site reported `event`.
+    size_t site_event_count(const std::string& event) const;
 
     // The step-log records of a file, each line parsed (a line that is not
     // JSON fails the test).
     static std::vector<Json> read_records(const std::filesystem::path& log_path);
+    // One line per step record: the event and its other fields, to show
+    // what a run did when a check fails.
+    static std::string step_story(const std::vector<Json>& records);
     // Event names in order.
     static std::vector<std::string> event_names(const std::vector<Json>& records);
     // The first record of an event; a failed expectation and null when absent.

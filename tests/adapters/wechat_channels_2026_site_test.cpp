@@ -20,22 +20,6 @@ class WechatChannels2026SiteTest : public testing::PlatformSiteRun {
 protected:
     WechatChannels2026SiteTest()
         : PlatformSiteRun("wechat_channels", PublishPlatform::WECHAT_CHANNELS, "http://channels.weixin.qq.com/") {}
-
-    size_t site_events(const std::string& name) const {
-        auto events = site_->events();
-        return static_cast<size_t>(std::count(events.begin(), events.end(), name));
-    }
-
-    // The run's step events, to show what happened when a check fails.
-    static std::string story(const std::vector<Json>& records) {
-        std::string text;
-        for (const auto& record : records) {
-            Json data = record;
-            for (const char* key : {"ts", "task_id", "platform", "event", "status"}) data.erase(key);
-            text += record.value("event", "") + " " + data.dump().substr(0, 200) + "\n";
-        }
-        return text;
-    }
 };
 
 TEST_F(WechatChannels2026SiteTest, PublishesThroughTheFramedUploaderWithAShortTitleThePageTakes) {
@@ -66,8 +50,8 @@ TEST_F(WechatChannels2026SiteTest, PublishesThroughTheFramedUploaderWithAShortTi
         EXPECT_EQ(success["keyword"], "platform/post/list");
         EXPECT_EQ(stored_result(c.id)["status"], "published");
     }
-    EXPECT_EQ(site_events("decoy_clicked"), 0u);
-    EXPECT_EQ(site_events("publish_refused"), 0u);
+    EXPECT_EQ(site_event_count("decoy_clicked"), 0u);
+    EXPECT_EQ(site_event_count("publish_refused"), 0u);
 }
 
 TEST_F(WechatChannels2026SiteTest, PublishThePlatformSwallowsAndRoutesHomeIsNotPublished) {
@@ -79,7 +63,7 @@ TEST_F(WechatChannels2026SiteTest, PublishThePlatformSwallowsAndRoutesHomeIsNotP
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
     auto records = step_records("wx26-swallowed");
-    EXPECT_EQ(site_events("publish_refused"), 1u) << story(records);
+    EXPECT_EQ(site_event_count("publish_refused"), 1u) << step_story(records);
     EXPECT_TRUE(all_events(records, "verify_publish_success").empty());
     EXPECT_EQ(stored_result("wx26-swallowed")["status"], "waiting_user");
 }
@@ -92,8 +76,8 @@ TEST_F(WechatChannels2026SiteTest, DeadSessionThatRoutesToLoginAfterTheEditorLoa
 
     EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
     EXPECT_TRUE(site_->records("submission").empty());
-    EXPECT_EQ(site_events("late_login_redirect"), 1u);
-    EXPECT_EQ(site_events("publish_clicked"), 0u);
+    EXPECT_EQ(site_event_count("late_login_redirect"), 1u);
+    EXPECT_EQ(site_event_count("publish_clicked"), 0u);
     auto records = step_records("wx26-expired");
     EXPECT_TRUE(all_events(records, "login_confirmed").empty());
     EXPECT_FALSE(all_events(records, "login_required").empty());
@@ -117,7 +101,7 @@ TEST_F(WechatChannels2026SiteTest, PageCheckGoesThroughTheEntryButtonIntoTheFram
     EXPECT_EQ(record["video_input"],
               "iframe[src*='micro/content/post/create'] >> control=enter-frame >> input[type='file']");
     EXPECT_EQ(record["broken_tables"], Json::array());
-    EXPECT_EQ(site_events("publish_clicked"), 0u);
+    EXPECT_EQ(site_event_count("publish_clicked"), 0u);
     EXPECT_TRUE(site_->records("submission").empty());
 }
 
