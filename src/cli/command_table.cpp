@@ -184,6 +184,8 @@ void add_run_commands(CLI::App& app, CommandOptions& o) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     publish.app()->add_option("--cover", o.cover, "local cover image path");
+    publish.app()->add_option("--schedule", o.schedule,
+                              "publish at this local time, \"YYYY-MM-DD HH:MM\" (within every chosen platform's window)");
     publish.platform_list("platform(s); default=all");
     publish.app()
         ->add_option("--parallel", o.parallel, "how many platforms to publish to at once")

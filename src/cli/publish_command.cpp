@@ -1,6 +1,5 @@
 // Handler of publish: one task per platform, every task checked before any
 // browser starts, the runs side by side when asked, then one summary.
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -10,6 +9,7 @@
 #include "cli/output.h"
 #include "core/cancellation.h"
 #include "core/process_stop.h"
+#include "core/schedule_time.h"
 #include "publishing/concurrent_publisher.h"
 #include "publishing/local_storage.h"
 #include "publishing/publish_plan.h"
@@ -28,12 +28,8 @@ PublishRequest request_from(const CommandOptions& options) {
     for (const std::string& platform : options.platforms) request.platforms.push_back(parse_platform(platform));
     request.dry_run = options.dry_run;
     request.account = options.account.value_or("");
+    if (options.schedule) request.scheduled_at = scheduled_at_from_local(*options.schedule);
     return request;
-}
-
-long long epoch_seconds_now() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // ✓ published or drafted, ! waits for the user, ✗ anything else.

@@ -56,6 +56,7 @@ std::vector<PlannedTask> plan_publish(const PublishRequest& request, const Local
         planned.profile_key = to_text(platform) + (request.account.empty() ? "" : "@" + request.account);
         planned.payload = task_payload(request, platform, planned.task_id);
         if (!request.account.empty()) planned.payload["account"] = request.account;
+        if (request.scheduled_at) planned.payload["scheduled_at"] = *request.scheduled_at;
         plan.push_back(std::move(planned));
     }
     return plan;

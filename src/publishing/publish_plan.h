@@ -28,6 +28,9 @@ struct PublishRequest {
     // The account that publishes on every chosen platform; empty: each
     // platform's default account.
     std::string account;
+    // The stored form of the chosen time ("2026-12-20T18:00:00+08:00");
+    // absent: publish at once.
+    std::optional<std::string> scheduled_at;
 };
 
 // The task of one platform, before it is stored.

@@ -122,4 +122,32 @@ TEST_F(ScheduleCommands, AHandoffOutsideTheWindowIsRefusedAndNothingIsStored) {
     EXPECT_FALSE(stored("h-1").contains("scheduled_at"));
 }
 
+// One time for every platform of the command: it reaches each task as
+// chosen, or, outside one platform's window, the whole command is refused.
+TEST_F(ScheduleCommands, PublishGivesEveryTaskTheTimeOrRefusesTheWhole) {
+    const std::string typed = utc_typed_time(3 * 24 * 60);  // inside all five windows
+    CliOutcome out = run({"publish", "--dry-run", "--json", "--video", outside("1.1.mp4"), "--title", "标题",
+                          "--platform", "douyin", "--platform", "wechat_channels", "--schedule", typed});
+    ASSERT_EQ(out.exit_code, 3) << out.out << out.err;
+    const Json summary = Json::parse(out.out);
+    ASSERT_EQ(summary["platforms"].size(), 2u);
+    const std::string stored_form = typed.substr(0, 10) + "T" + typed.substr(11) + ":00+00:00";
+    for (const Json& entry : summary["platforms"])
+        EXPECT_EQ(stored(entry["task_id"])["scheduled_at"], stored_form) << entry.dump();
+
+    // 90 minutes ahead suits Kuaishou (60 minutes) but not Douyin (120).
+    CliOutcome refused = run({"publish", "--dry-run", "--json", "--video", outside("1.1.mp4"), "--title", "标题",
+                              "--platform", "kuaishou", "--platform", "douyin", "--schedule", utc_typed_time(90)});
+    EXPECT_EQ(refused.exit_code, 2) << refused.out;
+    EXPECT_NE(refused.out.find("too early: 抖音 (douyin) schedules 120 minutes"), std::string::npos) << refused.out;
+    std::size_t tasks = 0;
+    for (const auto& entry : fs::directory_iterator(ws_.path("tasks"))) tasks += entry.path().extension() == ".json";
+    EXPECT_EQ(tasks, 2u) << "the refused command stored no task";
+
+    CliOutcome typo = run({"publish", "--dry-run", "--json", "--video", outside("1.1.mp4"), "--title", "标题",
+                           "--schedule", "tomorrow 18:00"});
+    EXPECT_EQ(typo.exit_code, 2);
+    EXPECT_NE(typo.out.find("YYYY-MM-DD HH:MM"), std::string::npos) << typo.out;
+}
+
 }  // namespace
