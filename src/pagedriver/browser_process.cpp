@@ -22,6 +22,10 @@
 #endif
 #else
 #include <QProcess>
+#include <io.h>
+#include <windows.h>
+
+#include "pagedriver/windows_pipes.h"
 #endif
 
 namespace pagedriver {
@@ -229,12 +233,6 @@ void BrowserProcess::wait_for_error_output(int timeout_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-std::pair<int, int> BrowserProcess::take_pipe_fds() {
-    std::pair<int, int> fds{to_browser_fd_, from_browser_fd_};
-    to_browser_fd_ = from_browser_fd_ = -1;
-    return fds;
-}
-
 bool BrowserProcess::running() {
     std::lock_guard lock(state_mutex_);
     if (exited_) return false;
@@ -279,28 +277,59 @@ struct BrowserProcess::WindowsProcess {
     QProcess process;
 };
 
+namespace {
+
+// The browser's pipe ends are inheritable from their creation until the
+// browser has started; launches wait for each other so that no other
+// browser inherits them (it would keep the pipe open after ours has gone).
+std::mutex launch_mutex;
+
+// Our overlapped ends as C runtime descriptors, the form the transport takes.
+int descriptor_of(void* handle) { return _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0); }
+
+}  // namespace
+
 BrowserProcess::BrowserProcess(const std::filesystem::path& executable, const std::vector<std::string>& args,
                                bool with_pipes)
     : windows_(std::make_unique<WindowsProcess>()) {
-    if (with_pipes) throw LaunchError("The pipe transport is not available on Windows");
     QStringList arguments;
     for (const auto& arg : args) arguments << QString::fromStdString(arg);
     windows_->process.setProcessChannelMode(QProcess::SeparateChannels);
     windows_->process.setStandardOutputFile(QProcess::nullDevice());
+
+    std::lock_guard launching(launch_mutex);
+    std::optional<WindowsPipes> pipes;
+    if (with_pipes) {
+        pipes = create_devtools_pipes();
+        arguments << QString::fromStdString(pipes->browser_switch());
+    }
     windows_->process.start(QString::fromStdWString(executable.wstring()), arguments);
-    if (!windows_->process.waitForStarted(30000))
+    const bool started = windows_->process.waitForStarted(30000);
+    if (pipes) {
+        pipes->close_browser_ends();
+        if (started) {
+            to_browser_fd_ = descriptor_of(pipes->to_browser);
+            from_browser_fd_ = descriptor_of(pipes->from_browser);
+        } else {
+            CloseHandle(pipes->to_browser);
+            CloseHandle(pipes->from_browser);
+        }
+    }
+    if (!started)
         throw LaunchError("Could not start the browser " + executable.string() + ": " +
                           windows_->process.errorString().toStdString());
     pid_ = static_cast<long>(windows_->process.processId());
 }
 
-BrowserProcess::~BrowserProcess() { kill(); }
+BrowserProcess::~BrowserProcess() {
+    kill();
+    if (to_browser_fd_ >= 0) _close(to_browser_fd_);
+    if (from_browser_fd_ >= 0) _close(from_browser_fd_);
+}
 
 void BrowserProcess::collect_error_output(int, int) {}
 
 void BrowserProcess::wait_for_error_output(int) { running(); }
-
-std::pair<int, int> BrowserProcess::take_pipe_fds() { return {-1, -1}; }
 
 bool BrowserProcess::running() {
     std::lock_guard lock(state_mutex_);
@@ -329,6 +358,12 @@ void BrowserProcess::kill() {
 long BrowserProcess::pid() const { return pid_; }
 
 #endif
+
+std::pair<int, int> BrowserProcess::take_pipe_fds() {
+    std::pair<int, int> fds{to_browser_fd_, from_browser_fd_};
+    to_browser_fd_ = from_browser_fd_ = -1;
+    return fds;
+}
 
 bool BrowserProcess::wait_for_exit(int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

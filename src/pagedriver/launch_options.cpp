@@ -70,13 +70,7 @@ std::optional<Channel> parse_channel(const std::string& name) {
     return std::nullopt;
 }
 
-Transport default_transport() {
-#ifdef _WIN32
-    return Transport::WebSocket;
-#else
-    return Transport::Pipe;
-#endif
-}
+Transport default_transport() { return Transport::Pipe; }
 
 std::optional<std::filesystem::path> resolve_executable(Channel channel) {
     if (channel == Channel::Chromium) {

@@ -28,8 +28,8 @@ std::string channel_name(Channel channel);
 // Inverse of channel_name; nothing for an unknown name.
 std::optional<Channel> parse_channel(const std::string& name);
 
-// The transport used when the options do not choose one: the pipe, except on
-// Windows where it is the WebSocket.
+// The transport used when the options do not choose one: the pipe, on every
+// system (it opens no port that other local users could reach).
 Transport default_transport();
 
 // Executable of a channel on the running system: the first candidate of the

@@ -76,14 +76,6 @@ void PipeTransport::close() {
     if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
 }
 
-// Keeps at most max_message_bytes_ + 1 bytes of a message: enough for the
-// receiver to see that it is too long, without holding all of it.
-void PipeTransport::append_bounded(std::string& message, const char* data, size_t size) const {
-    const size_t keep = max_message_bytes_ == static_cast<size_t>(-1) ? max_message_bytes_ : max_message_bytes_ + 1;
-    if (message.size() >= keep) return;
-    message.append(data, std::min(size, keep - message.size()));
-}
-
 void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) {
     std::string pending;
     char buffer[65536];
@@ -100,27 +92,34 @@ void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) 
         ssize_t got = ::read(read_fd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        size_t start = 0;
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[i] != '\0') continue;
-            append_bounded(pending, buffer + start, static_cast<size_t>(i) - start);
-            on_message(std::move(pending));
-            pending.clear();
-            start = static_cast<size_t>(i) + 1;
-        }
-        append_bounded(pending, buffer + start, static_cast<size_t>(got) - start);
+        split_messages(pending, buffer, static_cast<size_t>(got), on_message);
     }
     on_close(reason);
 }
 
-#else  // Windows: the pipe transport is not offered; the WebSocket is used.
+#endif  // Windows: pipe_transport_windows.cpp
 
-PipeTransport::PipeTransport(int write_fd, int read_fd) : write_fd_(write_fd), read_fd_(read_fd) {}
-PipeTransport::~PipeTransport() = default;
-void PipeTransport::start(MessageHandler, CloseHandler on_close) { on_close("pipe transport unsupported"); }
-void PipeTransport::send(const std::string&) {}
-void PipeTransport::close() {}
+// Keeps at most max_message_bytes_ + 1 bytes of a message: enough for the
+// receiver to see that it is too long, without holding all of it.
+void PipeTransport::append_bounded(std::string& message, const char* data, size_t size) const {
+    const size_t keep = max_message_bytes_ == static_cast<size_t>(-1) ? max_message_bytes_ : max_message_bytes_ + 1;
+    if (message.size() >= keep) return;
+    message.append(data, std::min(size, keep - message.size()));
+}
 
-#endif
+// Hands every NUL-terminated message in data to on_message; the unfinished
+// tail stays in pending for the next read.
+void PipeTransport::split_messages(std::string& pending, const char* data, size_t size,
+                                   const MessageHandler& on_message) const {
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != '\0') continue;
+        append_bounded(pending, data + start, i - start);
+        on_message(std::move(pending));
+        pending.clear();
+        start = i + 1;
+    }
+    append_bounded(pending, data + start, size - start);
+}
 
 }  // namespace pagedriver

@@ -27,7 +27,7 @@ TEST(Channels, ChromiumHonoursPublisherBrowserPath) {
     EXPECT_EQ(found->filename(), "chromium");
 }
 
-TEST(Channels, DefaultTransportIsThePipeOffWindows) { EXPECT_EQ(default_transport(), Transport::Pipe); }
+TEST(Channels, DefaultTransportIsThePipe) { EXPECT_EQ(default_transport(), Transport::Pipe); }
 
 struct SplitCase {
     const char* text;
