@@ -287,6 +287,37 @@ void replace_file(const fs::path& temp, const fs::path& target, std::error_code&
     }
 }
 
+#ifdef _WIN32
+// Reads with every kind of sharing, so that a reader never stops a writer
+// from replacing the record (Windows refuses a rename over a file that is
+// open without delete sharing). A record being replaced at that moment
+// refuses to open for a few milliseconds; the open is retried for a while.
+std::string read_with_full_sharing(const fs::path& path) {
+    constexpr int OPEN_ATTEMPTS = 40;
+    constexpr auto OPEN_PAUSE = std::chrono::milliseconds(25);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 1;; ++attempt) {
+        file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || attempt == OPEN_ATTEMPTS)
+            throw FileSystemError("cannot read " + path.string() + ": " +
+                                  std::system_category().message(static_cast<int>(error)));
+        std::this_thread::sleep_for(OPEN_PAUSE);
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    BOOL ok = FALSE;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    if (!ok) throw FileSystemError("cannot read " + path.string());
+    return bytes;
+}
+#endif
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
@@ -318,12 +349,16 @@ std::string read_file_bytes(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) throw NotFoundError("file not found: " + path.string());
     if (fs::is_directory(path, ec)) throw FileSystemError("not a file: " + path.string());
+#ifdef _WIN32
+    return read_with_full_sharing(path);
+#else
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileSystemError("cannot read " + path.string() + ": " + sys_error_text());
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) throw FileSystemError("cannot read " + path.string());
     return buffer.str();
+#endif
 }
 
 Json parse_json_text(const std::string& text, const std::string& source) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include "core/errors.h"
 
@@ -23,6 +24,20 @@ std::string offset_text(int offset_seconds) {
         .arg(minutes / 60, 2, 10, QLatin1Char('0'))
         .arg(minutes % 60, 2, 10, QLatin1Char('0'))
         .toStdString();
+}
+
+// The wall time in the local zone. Windows' C runtime reads only its own
+// TZ forms ("EST5EDT") and Qt's local time there follows the system zone, so
+// an IANA name in TZ ("Asia/Shanghai") is honoured through QTimeZone.
+QDateTime local_wall_time(const QDate& date, const QTime& time) {
+#ifdef _WIN32
+    const QByteArray zone_name = qgetenv("TZ");
+    if (!zone_name.isEmpty()) {
+        const QTimeZone zone(zone_name);
+        if (zone.isValid()) return QDateTime(date, time, zone);
+    }
+#endif
+    return QDateTime(date, time, Qt::LocalTime);
 }
 
 }  // namespace
@@ -65,7 +80,7 @@ std::string scheduled_at_from_local(const std::string& text) {
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
     if (!date.isValid() || !time.isValid())
         throw ValidationError("--schedule names a date or time that does not exist: " + text);
-    const QDateTime local(date, time, Qt::LocalTime);
+    const QDateTime local = local_wall_time(date, time);
     // A time skipped by a clock change comes back moved; refuse it rather than shift it.
     if (!local.isValid() || local.date() != date || local.time() != time)
         throw ValidationError("--schedule names a local time that the clock skips (a daylight-saving change): " +

@@ -55,8 +55,11 @@ TEST(ValidateLocalAssetPath, AppliesTheFirstRuleThatMatches) {
     struct Case { std::string value; bool must_exist; bool windows_ok; std::string message; };
     const Case cases[] = {
         {"", false, false, "path is required"},
-        {"D:\\videos\\1.1.mp4", false, false, "Windows path requires Windows runtime or --windows-paths-ok: D:\\videos\\1.1.mp4"},
-        {"D:\\videos\\1.1.mp4", true, true, ""},
+        // A drive-letter path is a local path on Windows; elsewhere it is
+        // refused unless the caller allows it, and then not looked for.
+        {"D:\\videos\\1.1.mp4", false, false,
+         is_windows() ? "" : "Windows path requires Windows runtime or --windows-paths-ok: D:\\videos\\1.1.mp4"},
+        {"D:\\videos\\1.1.mp4", true, true, is_windows() ? "local file does not exist: D:\\videos\\1.1.mp4" : ""},
         {"videos/1.1.mp4", false, false, "path must be absolute: videos/1.1.mp4"},
         {missing, false, false, ""},
         {missing, true, false, "local file does not exist: " + missing},
@@ -68,7 +71,7 @@ TEST(ValidateLocalAssetPath, AppliesTheFirstRuleThatMatches) {
 
 TEST(ValidateLocalAssetPath, ExpandsHomeButNamesThePathAsGiven) {
     QTemporaryDir home;
-    ScopedEnv env("HOME", home.path().toUtf8().constData());
+    ScopedEnv env(is_windows() ? "USERPROFILE" : "HOME", home.path().toUtf8().constData());
     EXPECT_EQ(refusal("~/v.mp4", true, false), "local file does not exist: ~/v.mp4");
     std::ofstream(home.path().toStdString() + "/v.mp4") << "x";
     EXPECT_EQ(refusal("~/v.mp4", true, false), "");
@@ -79,15 +82,25 @@ TEST(LocalPaths, RootFromEnvironmentOrHome) {
         ScopedEnv env("PUBLISHER_LOCAL_HOME", "/srv/ws");
         EXPECT_EQ(default_root(), fs::path("/srv/ws"));
     }
+    // The home folder and the default workspace of each system.
+#ifdef _WIN32
+    ScopedEnv home("USERPROFILE", "C:\\Users\\u");
+    ScopedEnv local_app_data("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+    const fs::path home_path = "C:\\Users\\u";
+    const fs::path default_workspace = "C:\\Users\\u\\AppData\\Local\\Brennaway";
+#else
     ScopedEnv home("HOME", "/home/u");
+    const fs::path home_path = "/home/u";
+    const fs::path default_workspace = "/home/u/.brennaway";
+#endif
     {
         ScopedEnv env("PUBLISHER_LOCAL_HOME", "");
-        EXPECT_EQ(default_root(), fs::path("/home/u/.brennaway")) << "empty counts as unset";
+        EXPECT_EQ(default_root(), default_workspace) << "empty counts as unset";
     }
     ScopedEnv env("PUBLISHER_LOCAL_HOME", "~/pub");
-    EXPECT_EQ(default_root(), fs::path("/home/u/pub"));
+    EXPECT_EQ(default_root(), home_path / "pub");
     LocalPaths paths = get_local_paths(std::string("~/x"));
-    EXPECT_EQ(paths.handoff_outgoing, fs::path("/home/u/x/handoff/outgoing"));
+    EXPECT_EQ(paths.handoff_outgoing, home_path / "x" / "handoff" / "outgoing");
     EXPECT_EQ(paths.as_dict().begin().key(), "root");
     EXPECT_EQ(paths.as_path_list().size(), 10u);
 }

@@ -61,9 +61,9 @@ TEST_F(ConfigFile, MergesPartialMapsAndTheOlderBilibiliKey) {
 TEST_F(ConfigFile, DefaultFileHasTheExactForm) {
     save_config(LocalConfig{}, paths_);
     std::string text = read();
-    EXPECT_EQ(text.rfind("{\n  \"default_video_dir\": \"D:\\\\videos\",\n  \"manual_confirm_required\": true,\n", 0), 0u)
-        << text;
-    EXPECT_NE(text.find("\"openclaw_handoff_dir\": null\n}\n"), std::string::npos) << text;
+    const std::string head = "{\n  \"default_video_dir\": \"D:\\\\videos\",\n  \"manual_confirm_required\": true,\n";
+    EXPECT_EQ(text.rfind(native_line_ends(head), 0), 0u) << text;
+    EXPECT_NE(text.find(native_line_ends("\"openclaw_handoff_dir\": null\n}\n")), std::string::npos) << text;
 }
 
 TEST_F(ConfigFile, TruthOfManualConfirm) {
@@ -106,5 +106,5 @@ TEST(JsonFiles, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
 TEST(JsonFiles, OneLineFormUsesCommaBlankAndColonBlank) {
     Json event = {{"b", {1, 2}}, {"a", "视"}, {"c", {{"y", nullptr}, {"x", true}}}};
     EXPECT_EQ(one_line_json(event), R"({"a": "视", "b": [1, 2], "c": {"x": true, "y": null}})");
-    EXPECT_EQ(stored_json_text(Json{{"k", Json::array()}}), "{\n  \"k\": []\n}\n");
+    EXPECT_EQ(stored_json_text(Json{{"k", Json::array()}}), native_line_ends("{\n  \"k\": []\n}\n"));
 }

@@ -63,7 +63,7 @@ TEST(ScheduledTask, RecordWithoutScheduleKeepsItsThirteenKeysByteForByte) {
         "  \"description\": \"\",\n  \"platform\": \"douyin\",\n  \"publish_mode\": \"manual_confirm\",\n"
         "  \"status\": \"pending\",\n  \"subcategory\": \"\",\n  \"tags\": [],\n  \"task_id\": \"t\",\n"
         "  \"title\": \"标题\",\n  \"updated_at\": \"2026-12-01T00:00:00+00:00\",\n  \"video_path\": \"/v.mp4\"\n}\n";
-    EXPECT_EQ(stored_form(PublishTask::from_dict(data)), expected);
+    EXPECT_EQ(stored_form(PublishTask::from_dict(data)), native_line_ends(expected));
 }
 
 TEST(ScheduledTask, RecordWithScheduleRoundTrips) {
@@ -111,7 +111,8 @@ TEST(ScheduleTime, ReadsATypedLocalTimeInTheLocalZone) {
         {"UTC", "2026-12-20 18:00", "2026-12-20T18:00:00+00:00"},
         {"America/New_York", "2026-07-01 09:30", "2026-07-01T09:30:00-04:00"},
         {"America/New_York", "2026-12-01 09:30", "2026-12-01T09:30:00-05:00"},
-        {"Asia/Kolkata", "2026-12-20 18:00", "2026-12-20T18:00:00+05:30"},
+        // The older name: Qt for Windows knows India's zone by it only.
+        {"Asia/Calcutta", "2026-12-20 18:00", "2026-12-20T18:00:00+05:30"},
         {"America/New_York", "2026-03-08 02:30", ""},  // skipped by the clock change
         {"Asia/Shanghai", "2026-12-20T18:00", ""},
         {"Asia/Shanghai", "2026-12-20 18:00:00", ""},
