@@ -1,10 +1,11 @@
 // Douyin's cover and schedule controls, mounted into the publish form: the
 // older build keeps 定时发布 among its 发布设置 radios, the 2026 build shows a
-// 发布时间 row of radio labels below its 发布设置 entry. Traps: a guide lies over 选择封面 until closed; the cover modal holds four
-// hidden inputs, the first two for 「AI 生成参考图」 and the last two for
-// 上传封面 (竖, 横); 完成编辑 stands beside 完成 and only 完成 confirms; the
-// date field refills its old value when emptied and silently moves a time
-// earlier than now + 2 h to now + 2 h.
+// 发布时间 row of radio labels below its 发布设置 entry. Traps: a guide lies
+// over 选择封面 until closed; the cover modal holds four hidden inputs, the
+// first two for 「AI 生成参考图」 and the last two for 上传封面 (竖, 横);
+// 完成编辑 stands beside 完成 and only 完成 confirms; the date field refills
+// its old value when emptied and silently moves a time earlier than now + 2 h
+// to now + 2 h.
 (() => {
   const cs = window.coverSchedule;
   const MIN_AHEAD_MINUTES = 120;
