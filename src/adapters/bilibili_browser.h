@@ -390,6 +390,9 @@ protected:
     virtual void _write_schedule_field(const Locator& field, const std::string& text);
     // The first visible match of any selector of `table`, or nothing.
     std::optional<Locator> _first_visible(Page& page, const std::string& table, int timeout_ms);
+    // Hands the image to every input of COVER_INPUT_SELECTORS the editor
+    // shows (one per aspect ratio); the selectors that took it, in order.
+    Json _hand_cover_to_inputs(Page& page, const std::filesystem::path& image);
     // Runs the cover and schedule steps a task asks for, setting `step` to
     // the name of each; nothing for a task with neither.
     void _apply_cover_and_schedule(Page& page, const PublishTask& task, const std::filesystem::path& log_path,

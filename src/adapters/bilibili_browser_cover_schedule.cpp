@@ -115,19 +115,7 @@ void BilibiliBrowserAdapter::_set_cover(Page& page, const PublishTask& task, con
         _pause(page, 500);
     }
 
-    // One input per aspect ratio the editor asks for; the first may mount late.
-    Json handed = Json::array();
-    for (const auto& selector : tables().strings("COVER_INPUT_SELECTORS")) {
-        const int wait = handed.empty() ? CONTROL_WAIT_MS : EXTRA_INPUT_WAIT_MS;
-        try {
-            Locator input = page.locator(selector).first();
-            input.wait_for(pagedriver::WaitState::Attached, _selector_timeout_ms(wait));
-            input.set_input_files(image, _selector_timeout_ms(CONTROL_WAIT_MS));
-            handed.push_back(selector);
-        } catch (const std::exception&) {
-            _check_cancelled();
-        }
-    }
+    const Json handed = _hand_cover_to_inputs(page, image);
     if (handed.empty()) refuse("the cover editor shows no image input (COVER_INPUT_SELECTORS)");
     if (!tables().strings("COVER_UPLOADED_SELECTORS").empty() &&
         !_first_visible(page, "COVER_UPLOADED_SELECTORS", COVER_UPLOAD_WAIT_MS))
@@ -150,6 +138,33 @@ void BilibiliBrowserAdapter::_set_cover(Page& page, const PublishTask& task, con
     _step_log(log_path, task, "cover_set", "ok", "", {{"file", file_name}, {"inputs", handed}});
     _say("[OK] 封面已设置: " + file_name);
     evidence.push_back(_screenshot(page, screenshot_dir, task.task_id, "cover-set", &log_path, &task));
+}
+
+Json BilibiliBrowserAdapter::_hand_cover_to_inputs(Page& page, const fs::path& image) {
+    const Selectors& selectors = tables().strings("COVER_INPUT_SELECTORS");
+    std::vector<bool> done(selectors.size(), false);
+    Json handed = Json::array();
+    // The first input may mount late; the others get a short while together
+    // from then on, so the entries of another build of the page cost one
+    // short wait, not one long wait each.
+    long long deadline = monotonic_ms() + _selector_timeout_ms(CONTROL_WAIT_MS);
+    while (true) {
+        for (size_t i = 0; i < selectors.size(); ++i) {
+            if (done[i]) continue;
+            try {
+                Locator input = page.locator(selectors[i]).first();
+                if (input.count() == 0) continue;
+                input.set_input_files(image, _selector_timeout_ms(CONTROL_WAIT_MS));
+                done[i] = true;
+                if (handed.empty()) deadline = monotonic_ms() + _selector_timeout_ms(EXTRA_INPUT_WAIT_MS);
+                handed.push_back(selectors[i]);
+            } catch (const std::exception&) {
+                _check_cancelled();
+            }
+        }
+        if (handed.size() == selectors.size() || monotonic_ms() >= deadline) return handed;
+        _pause(page, 250);
+    }
 }
 
 void BilibiliBrowserAdapter::_write_schedule_field(const Locator& field, const std::string& text) {

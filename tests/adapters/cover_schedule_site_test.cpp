@@ -32,9 +32,13 @@ struct SiteCase {
     const char* page_format;
     // The smallest schedule window of the platform, in minutes.
     int min_minutes;
+    // The build of the site (scenario "build"); nullptr for the older one.
+    const char* build;
 };
 
-void PrintTo(const SiteCase& c, std::ostream* out) { *out << c.site; }
+std::string case_name(const SiteCase& c) { return c.build ? std::string(c.site) + "_" + c.build : c.site; }
+
+void PrintTo(const SiteCase& c, std::ostream* out) { *out << case_name(c); }
 
 // The cover's own name must reach the page.
 constexpr const char* COVER_NAME = "第1集封面.png";
@@ -92,6 +96,12 @@ protected:
         write_file_atomic(workspace_ / "tasks" / (task_id + ".json"), stored_json_text(payload));
     }
 
+    // A scenario of this case's build of the site.
+    static Json scenario(Json keys) {
+        if (GetParam().build) keys["build"] = GetParam().build;
+        return keys;
+    }
+
     void expect_no_trap_sprung() const {
         for (const auto& event : site_->events())
             EXPECT_EQ(std::find(TRAP_EVENTS.begin(), TRAP_EVENTS.end(), event), TRAP_EVENTS.end()) << event;
@@ -103,19 +113,21 @@ protected:
 
 TEST_P(CoverScheduleSiteTest, PublishesWithTheCoverAtTheChosenTime) {
     const SiteCase& c = GetParam();
-    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
+    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "success"}}));
     const long long when = minutes_ahead(c.min_minutes + 60);
     create_scheduled_task("cs-ok", iso_in_offset(when, 0));
 
     testing::CliOutcome run = run_task("cs-ok", c.adapter);
 
-    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err << step_story(step_records("cs-ok"));
     auto submissions = site_->records("submission");
     ASSERT_EQ(submissions.size(), 1u) << run.out;
     const Json received = submissions[0]["cover_schedule"];
     EXPECT_EQ(received["covers"], c.covers) << received.dump();
     EXPECT_EQ(received["scheduled"], true) << received.dump();
     EXPECT_EQ(received["scheduled_at"], wall_text(when, PAGE_OFFSET_S, c.page_format)) << received.dump();
+    // Bilibili's 2026 form has a read-only 定时发布 box of its own, not the schedule control.
+    for (const Json& others : site_->records("other_fields")) EXPECT_EQ(others["schedule"], "") << others.dump();
     expect_no_trap_sprung();
 
     Json result = printed_json(run.out);
@@ -134,7 +146,7 @@ TEST_P(CoverScheduleSiteTest, PublishesWithTheCoverAtTheChosenTime) {
 
 TEST_P(CoverScheduleSiteTest, ACoverControlWithoutAnImageInputFailsBeforeTheClick) {
     const SiteCase& c = GetParam();
-    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}, {"cover_broken", true}});
+    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "success"}, {"cover_broken", true}}));
     create_scheduled_task("cs-broken", iso_in_offset(minutes_ahead(c.min_minutes + 60), 0));
 
     testing::CliOutcome run = run_task("cs-broken", c.adapter);
@@ -154,20 +166,39 @@ TEST_P(CoverScheduleSiteTest, ACoverControlWithoutAnImageInputFailsBeforeTheClic
 
 const SiteCase SITE_CASES[] = {
     {"bilibili", PublishPlatform::BILIBILI, testing::SIM_BILIBILI_UPLOAD_URL, "bilibili-browser",
-     {{"16:9", COVER_NAME}, {"4:3", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120},
+     {{"16:9", COVER_NAME}, {"4:3", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120, nullptr},
     {"douyin", PublishPlatform::DOUYIN, "https://creator.douyin.com/creator-micro/content/upload", "douyin-browser",
-     {{"竖", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120},
+     {{"竖", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120, nullptr},
     {"kuaishou", PublishPlatform::KUAISHOU, "http://cp.kuaishou.com/article/publish/video?tabType=1",
-     "kuaishou-browser", {{"cover", COVER_NAME}}, "yyyy-MM-dd HH:mm:ss", 60},
+     "kuaishou-browser", {{"cover", COVER_NAME}}, "yyyy-MM-dd HH:mm:ss", 60, nullptr},
     {"xiaohongshu", PublishPlatform::XIAOHONGSHU,
      "http://creator.xiaohongshu.com/publish/publish?from=homepage&target=video", "xiaohongshu-browser",
-     {{"cover", COVER_NAME}}, "yyyy-MM-dd HH:mm", 60},
+     {{"cover", COVER_NAME}}, "yyyy-MM-dd HH:mm", 60, nullptr},
     {"wechat_channels", PublishPlatform::WECHAT_CHANNELS, "http://channels.weixin.qq.com/",
-     "wechat-channels-browser", {{"4:3", COVER_NAME}, {"3:4", COVER_NAME}}, "yyyy-MM-dd HH:mm", 60},
+     "wechat-channels-browser", {{"4:3", COVER_NAME}, {"3:4", COVER_NAME}}, "yyyy-MM-dd HH:mm", 60, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sites, CoverScheduleSiteTest, ::testing::ValuesIn(SITE_CASES),
-                         [](const ::testing::TestParamInfo<SiteCase>& info) { return std::string(info.param.site); });
+std::string param_name(const ::testing::TestParamInfo<SiteCase>& info) { return case_name(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Sites, CoverScheduleSiteTest, ::testing::ValuesIn(SITE_CASES), param_name);
+
+// The 2026 builds: Bilibili's form with its other text fields (one a
+// read-only 定时发布 box of its own), Douyin's form that mounts after the
+// upload under a tour, Kuaishou's form that renders while the upload goes
+// on, and Channels' editor inside an iframe, where the controls and their
+// dialogs live in the frame's document.
+const SiteCase SITE_CASES_2026[] = {
+    {"bilibili", PublishPlatform::BILIBILI, testing::SIM_BILIBILI_UPLOAD_URL, "bilibili-browser",
+     {{"16:9", COVER_NAME}, {"4:3", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120, "2026"},
+    {"douyin", PublishPlatform::DOUYIN, "https://creator.douyin.com/creator-micro/content/upload", "douyin-browser",
+     {{"竖", COVER_NAME}}, "yyyy-MM-dd HH:mm", 120, "2026"},
+    {"kuaishou", PublishPlatform::KUAISHOU, "http://cp.kuaishou.com/article/publish/video?tabType=1",
+     "kuaishou-browser", {{"cover", COVER_NAME}}, "yyyy-MM-dd HH:mm:ss", 60, "2026"},
+    {"wechat_channels", PublishPlatform::WECHAT_CHANNELS, "http://channels.weixin.qq.com/",
+     "wechat-channels-browser", {{"4:3", COVER_NAME}, {"3:4", COVER_NAME}}, "yyyy-MM-dd HH:mm", 60, "2026"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds2026, CoverScheduleSiteTest, ::testing::ValuesIn(SITE_CASES_2026), param_name);
 
 // Douyin moves a time earlier than now + 2 h to now + 2 h without a word. With
 // the window widened in the workspace's tables, a time 60 minutes ahead
@@ -175,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Sites, CoverScheduleSiteTest, ::testing::ValuesIn(SITE_
 class DouyinMovedTimeTest : public CoverScheduleSiteTest {};
 
 TEST_P(DouyinMovedTimeTest, APageThatMovesTheTimeEndsFailedBeforeTheClick) {
-    site_->set_scenario({{"logged_in", true}, {"outcome", "success"}});
+    site_->set_scenario(scenario({{"logged_in", true}, {"outcome", "success"}}));
     write_file_atomic(workspace_ / "config" / "adapters" / "douyin.json", "{\"SCHEDULE_MIN_MINUTES\": 30}\n");
     const long long when = minutes_ahead(60);
     create_scheduled_task("cs-moved", iso_in_offset(when, PAGE_OFFSET_S));
@@ -197,8 +228,8 @@ TEST_P(DouyinMovedTimeTest, APageThatMovesTheTimeEndsFailedBeforeTheClick) {
     expect_no_trap_sprung();
 }
 
-INSTANTIATE_TEST_SUITE_P(Douyin, DouyinMovedTimeTest, ::testing::Values(SITE_CASES[1]),
-                         [](const ::testing::TestParamInfo<SiteCase>& info) { return std::string(info.param.site); });
+INSTANTIATE_TEST_SUITE_P(Douyin, DouyinMovedTimeTest, ::testing::Values(SITE_CASES[1], SITE_CASES_2026[1]),
+                         param_name);
 
 }  // namespace
 }  // namespace qc

@@ -1,9 +1,11 @@
-// Douyin's cover and schedule controls, mounted into the publish form.
-// Traps: a guide lies over 选择封面 until closed; the cover modal holds four
-// hidden inputs, the first two for 「AI 生成参考图」 and the last two for
-// 上传封面 (竖, 横); 完成编辑 stands beside 完成 and only 完成 confirms; the
-// date field refills its old value when emptied and silently moves a time
-// earlier than now + 2 h to now + 2 h.
+// Douyin's cover and schedule controls, mounted into the publish form: the
+// older build keeps 定时发布 among its 发布设置 radios, the 2026 build shows a
+// 发布时间 row of radio labels below its 发布设置 entry. Traps: a guide lies
+// over 选择封面 until closed; the cover modal holds four hidden inputs, the
+// first two for 「AI 生成参考图」 and the last two for 上传封面 (竖, 横);
+// 完成编辑 stands beside 完成 and only 完成 confirms; the date field refills
+// its old value when emptied and silently moves a time earlier than now + 2 h
+// to now + 2 h.
 (() => {
   const cs = window.coverSchedule;
   const MIN_AHEAD_MINUTES = 120;
@@ -64,12 +66,13 @@
     });
   }
 
-  function mountSchedule(settingsBody) {
+  // The date field in `container`; returns the switch the timing choice calls.
+  function mountSchedule(container) {
     const field = cs.element(`
       <div class="semi-datepicker" hidden>
         <input class="semi-input" placeholder="日期和时间">
       </div>`);
-    settingsBody.appendChild(field);
+    container.appendChild(field);
     const input = field.querySelector('input');
     let committed = cs.format(cs.minutesFromNow(MIN_AHEAD_MINUTES));
     input.value = committed;
@@ -88,17 +91,40 @@
     };
     input.addEventListener('change', commit);
     input.addEventListener('blur', commit);
-    for (const radio of settingsBody.querySelectorAll('.radio')) {
-      radio.addEventListener('click', () => {
-        cs.scheduled = radio.dataset.timing === 'scheduled';
-        field.hidden = !cs.scheduled;
-        if (cs.scheduled) cs.scheduledAt = committed;
-      });
-    }
+    return (scheduled) => {
+      cs.scheduled = scheduled;
+      field.hidden = !scheduled;
+      if (scheduled) cs.scheduledAt = committed;
+    };
+  }
+
+  // The older build: 定时发布 is one of the page's own radio buttons.
+  function mountInSettings(settingsBody) {
+    const choose = mountSchedule(settingsBody);
+    for (const radio of settingsBody.querySelectorAll('.radio'))
+      radio.addEventListener('click', () => choose(radio.dataset.timing === 'scheduled'));
+  }
+
+  // The 2026 build: a row of its own, radio inputs inside their labels.
+  function mountTimingRow(settingsRow) {
+    const row = cs.element(`
+      <div class="form-row timing-row">
+        <div class="label">发布时间</div>
+        <div class="semi-radio-group">
+          <label class="semi-radio"><input type="radio" name="publish-timing" value="now" checked><span>立即发布</span></label>
+          <label class="semi-radio"><input type="radio" name="publish-timing" value="scheduled"><span>定时发布</span></label>
+        </div>
+      </div>`);
+    settingsRow.after(row);
+    const choose = mountSchedule(row);
+    for (const radio of row.querySelectorAll('input[name=publish-timing]'))
+      radio.addEventListener('change', () => choose(radio.value === 'scheduled'));
   }
 
   cs.mountWhen(() => document.querySelector('#view .form-row.settings'), (settings) => {
     mountCover(settings);
-    mountSchedule(settings.querySelector('.settings-body'));
+    const body = settings.querySelector('.settings-body');
+    if (body) mountInSettings(body);
+    else mountTimingRow(settings);
   });
 })();

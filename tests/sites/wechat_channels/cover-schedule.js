@@ -1,9 +1,11 @@
-// WeChat Channels' cover and schedule controls, mounted into the post form
-// (inside the micro-frontend's open shadow root). Traps: earlier cover
-// dialogs with the same title stay hidden in the page, inputs and all, so
-// only the visible one counts; a dialog must close before the next opens; it
-// takes a 4:3 and a 3:4 cover and is confirmed with 确定. Scheduling is a
-// 不定时 / 定时 choice (one text holds the other), then a date-time field.
+// WeChat Channels' cover and schedule controls, mounted into the post form:
+// inside the micro-frontend's open shadow root on the older build, inside the
+// editor's iframe (micro/content/post/create) on the 2026 build, where the
+// dialogs live in the frame's document. Traps: earlier cover dialogs with the
+// same title stay hidden in the page, inputs and all, so only the visible one
+// counts; a dialog must close before the next opens; it takes a 4:3 and a 3:4
+// cover and is confirmed with 确定. Scheduling is a 不定时 / 定时 choice (one
+// text holds the other), then a date-time field.
 (() => {
   const cs = window.coverSchedule;
 
@@ -57,7 +59,7 @@
     });
   }
 
-  function mount(declareRow) {
+  function mount(anchorRow) {
     const cover = cs.element(`
       <div class="row cover-row"><label>封面</label> <span class="cover-value">默认封面</span>
         <button type="button" class="edit-cover">编辑封面</button></div>`);
@@ -66,7 +68,7 @@
         <label><input type="radio" name="post-timing" value="none" checked><span>不定时</span></label>
         <label><input type="radio" name="post-timing" value="timed"><span>定时</span></label>
         <span class="weui-desktop-picker" hidden><input placeholder="请选择发表时间"></span></div>`);
-    declareRow.after(cover, timing);
+    anchorRow.after(cover, timing);
     addStaleDialogs();
     cover.querySelector('.edit-cover').addEventListener('click', openDialog);
     const picker = timing.querySelector('.weui-desktop-picker');
@@ -80,5 +82,6 @@
     input.addEventListener('change', () => { cs.scheduledAt = cs.parse(input.value) ? input.value : null; });
   }
 
-  cs.mountWhen(() => document.querySelector('wujie-app')?.shadowRoot?.querySelector('.post-form .declare-row'), mount);
+  cs.mountWhen(() => document.querySelector('wujie-app')?.shadowRoot?.querySelector('.post-form .declare-row') ??
+                     document.querySelector('.post-form .short-title'), mount);
 })();
