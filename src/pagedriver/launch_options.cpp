@@ -10,9 +10,15 @@ namespace pagedriver {
 
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+// An environment variable as a path, read wide on Windows so that a folder
+// such as C:\Users\李雷\AppData\Local survives.
+std::filesystem::path environment_path(const char* name) {
+    const QString value = qEnvironmentVariable(name);
+#ifdef _WIN32
+    return std::filesystem::path(value.toStdWString());
+#else
+    return std::filesystem::path(value.toStdString());
+#endif
 }
 
 std::vector<std::filesystem::path> candidates(Channel channel) {
@@ -20,8 +26,8 @@ std::vector<std::filesystem::path> candidates(Channel channel) {
 #if defined(_WIN32)
     std::vector<std::filesystem::path> roots;
     for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "LOCALAPPDATA"}) {
-        std::string root = environment(variable);
-        if (!root.empty()) roots.emplace_back(root);
+        std::filesystem::path root = environment_path(variable);
+        if (!root.empty()) roots.push_back(std::move(root));
     }
     for (const auto& root : roots) {
         if (channel == Channel::Chrome) paths.push_back(root / "Google" / "Chrome" / "Application" / "chrome.exe");
@@ -74,8 +80,8 @@ Transport default_transport() { return Transport::Pipe; }
 
 std::optional<std::filesystem::path> resolve_executable(Channel channel) {
     if (channel == Channel::Chromium) {
-        std::string configured = environment("PUBLISHER_BROWSER_PATH");
-        if (!configured.empty()) return std::filesystem::path(configured);
+        std::filesystem::path configured = environment_path("PUBLISHER_BROWSER_PATH");
+        if (!configured.empty()) return configured;
     }
     for (const auto& path : candidates(channel)) {
         std::error_code error;

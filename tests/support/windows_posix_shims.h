@@ -1,10 +1,11 @@
 #pragma once
-// setenv and unsetenv, which the tests use to set up their environment, for
-// Windows' C runtime (it has _putenv_s only). Included into every test
-// source of a Windows build.
+// POSIX functions the tests use (setenv, unsetenv, gmtime_r) for Windows' C
+// runtime, which names them differently. Included into every test source of
+// a Windows build.
 
 #ifdef _WIN32
 #include <cstdlib>
+#include <ctime>
 
 inline int setenv(const char* name, const char* value, int overwrite) {
     if (!overwrite && std::getenv(name)) return 0;
@@ -13,4 +14,8 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 
 // An empty value removes the variable from Windows' C runtime environment.
 inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+
+inline std::tm* gmtime_r(const std::time_t* when, std::tm* parts) {
+    return gmtime_s(parts, when) == 0 ? parts : nullptr;
+}
 #endif
