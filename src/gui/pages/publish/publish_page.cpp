@@ -115,8 +115,10 @@ QWidget* PublishPage::build_intro_panel() {
         "QGroupBox { color: #9399c2; border: 1px solid #2d2d41; border-radius: 8px; font-size: 13px; "
         "font-weight: 600; }"));
     auto* layout = new QVBoxLayout(intro_panel_);
+    // Its lines are broken by hand and fit the narrowest window, so the label
+    // does not wrap: a wrapping label lays its text out at several widths
+    // to find its height, a tenth of the page's start-up.
     auto* text = new QLabel(QString::fromUtf8(INTRO_TEXT), intro_panel_);
-    text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: #a6adc8; font-size: 12px; font-weight: 400; line-height: 1.5;"));
     layout->addWidget(text);
 
