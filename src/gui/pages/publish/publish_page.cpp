@@ -116,8 +116,8 @@ QWidget* PublishPage::build_intro_panel() {
         "font-weight: 600; }"));
     auto* layout = new QVBoxLayout(intro_panel_);
     // Its lines are broken by hand and fit the narrowest window, so the label
-    // does not wrap: a wrapping label lays its text out at several widths
-    // to find its height, a tenth of the page's start-up.
+    // does not wrap: a wrapping label lays its whole text out at several
+    // widths to find its height before the first frame.
     auto* text = new QLabel(QString::fromUtf8(INTRO_TEXT), intro_panel_);
     text->setStyleSheet(QStringLiteral("color: #a6adc8; font-size: 12px; font-weight: 400; line-height: 1.5;"));
     layout->addWidget(text);
