@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-websockets-dev libqt6sql6-sqlite libgl-dev libfontconfig-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
   chromium xvfb xauth fonts-noto-cjk fonts-noto-color-emoji jq python3
+  valgrind
 )
 
 missing=()

@@ -17,9 +17,13 @@ const char* const CHINESE_FAMILIES[] = {
 }  // namespace
 
 QString installed_chinese_family() {
+    // Looked up in the list of installed families: QFontDatabase::hasFamily
+    // first asks fontconfig for an alias of each name, a costly match per
+    // name at start-up, and a family installed under the name is what counts.
+    const QStringList installed = QFontDatabase::families();
     for (const char* family : CHINESE_FAMILIES) {
         const QString name = QString::fromLatin1(family);
-        if (QFontDatabase::hasFamily(name)) return name;
+        if (installed.contains(name, Qt::CaseInsensitive)) return name;
     }
     return {};
 }

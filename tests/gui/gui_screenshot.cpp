@@ -1,12 +1,13 @@
 // Renders the main window to PNG files, to look at the layout by eye:
 //   gui_screenshot OUTPUT_DIR
-// writes publish-WxH.png (a filled form mid-run), publish-log-WxH.png
-// (scrolled to the log) and one PNG per other page for 1100x700 and
+// writes publish-WxH.png (a filled form mid-run), publish-platforms-WxH.png
+// (scrolled to the platforms), publish-log-WxH.png (scrolled to the log) and one PNG per other page for 1100x700 and
 // 1280x800. With SAMPLE_ROOT set, that folder is filled with sample
 // materials and results and used as the workspace.
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
         const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
         save(window, out + QStringLiteral("/publish") + suffix);
         auto* scroll = page->findChild<QScrollArea*>();
+        scroll->ensureWidgetVisible(page->parallel_choice(), 0, 120);
+        save(window, out + QStringLiteral("/publish-platforms") + suffix);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         save(window, out + QStringLiteral("/publish-log") + suffix);
         for (const char* id : {"accounts", "materials", "history", "help", "settings"}) {

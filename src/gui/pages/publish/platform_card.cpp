@@ -57,13 +57,6 @@ PlatformCard::PlatformCard(PublishPlatform platform, QWidget* parent) : QFrame(p
     layout->addWidget(name);
     layout->addStretch(1);
 
-    account_box_ = new QComboBox(this);
-    account_box_->setToolTip(QStringLiteral("发布到哪个账号"));
-    account_box_->setStyleSheet(QStringLiteral("font-size: 12px; padding: 2px 6px;"));
-    account_box_->addItem(QStringLiteral("默认账号"), QString());
-    account_box_->hide();
-    layout->addWidget(account_box_);
-
     status_ = new QLabel(QStringLiteral("就绪"), this);
     status_->setStyleSheet(QStringLiteral("color: #585b70; font-size: 12px; padding: 0;"));
     layout->addWidget(status_);
@@ -75,7 +68,21 @@ PlatformCard::PlatformCard(PublishPlatform platform, QWidget* parent) : QFrame(p
 
 QString PlatformCard::status_text() const { return status_->text(); }
 
+void PlatformCard::make_account_box() {
+    account_box_ = new QComboBox(this);
+    account_box_->setToolTip(QStringLiteral("发布到哪个账号"));
+    account_box_->setStyleSheet(QStringLiteral("font-size: 12px; padding: 2px 6px;"));
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(status_), account_box_);
+}
+
 void PlatformCard::set_accounts(const std::vector<std::string>& names) {
+    // Made when first needed: a combo box builds its whole popup list when it
+    // is first styled, even hidden, and most platforms have one account only.
+    if (!account_box_) {
+        if (names.empty()) return;
+        make_account_box();
+    }
     const QString chosen = account_box_->currentData().toString();
     account_box_->clear();
     account_box_->addItem(QStringLiteral("默认账号"), QString());
@@ -86,7 +93,9 @@ void PlatformCard::set_accounts(const std::vector<std::string>& names) {
     account_box_->setVisible(!names.empty());
 }
 
-std::string PlatformCard::account() const { return account_box_->currentData().toString().toStdString(); }
+std::string PlatformCard::account() const {
+    return account_box_ ? account_box_->currentData().toString().toStdString() : std::string();
+}
 
 void PlatformCard::set_status(const QString& key, double elapsed_seconds) {
     const StatusLook look = status_look(key, elapsed_seconds);

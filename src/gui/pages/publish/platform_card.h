@@ -24,6 +24,7 @@ public:
     QCheckBox* checkbox() const { return checkbox_; }
     QLabel* status_label() const { return status_; }
     QString status_text() const;
+    // The account choice; null until the platform first has named accounts.
     QComboBox* account_box() const { return account_box_; }
 
     // The platform's named accounts: the choice shows "默认账号" and these
@@ -41,6 +42,8 @@ public:
     static QString badge_text(PublishPlatform platform);
 
 private:
+    void make_account_box();
+
     PublishPlatform platform_;
     QLabel* status_ = nullptr;
     QCheckBox* checkbox_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/pages/publish/publish_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include "gui/desktop_paths.h"
 #include "gui/page_host.h"
 #include "gui/pages/publish/material_picker.h"
+#include "gui/pages/publish/parallel_setting.h"
 #include "gui/pages/publish/platform_card.h"
 #include "gui/pages/publish/platform_card_grid.h"
 #include "gui/pages/publish/publish_form_rules.h"
@@ -102,6 +104,7 @@ PublishPage::PublishPage(QWidget* parent) : QWidget(parent) {
     content_layout->addWidget(build_log_group(content));
     content_layout->addStretch(1);
     layout->addWidget(scroll, 1);
+    load_parallel_choice();
 }
 
 PublishPage::~PublishPage() { release_worker(); }
@@ -112,8 +115,10 @@ QWidget* PublishPage::build_intro_panel() {
         "QGroupBox { color: #9399c2; border: 1px solid #2d2d41; border-radius: 8px; font-size: 13px; "
         "font-weight: 600; }"));
     auto* layout = new QVBoxLayout(intro_panel_);
+    // Its lines are broken by hand and fit the narrowest window, so the label
+    // does not wrap: a wrapping label lays its whole text out at several
+    // widths to find its height before the first frame.
     auto* text = new QLabel(QString::fromUtf8(INTRO_TEXT), intro_panel_);
-    text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: #a6adc8; font-size: 12px; font-weight: 400; line-height: 1.5;"));
     layout->addWidget(text);
 
@@ -216,6 +221,12 @@ QWidget* PublishPage::build_platform_group(QWidget* parent) {
     buttons->addWidget(select_all);
     buttons->addWidget(deselect_all);
     buttons->addStretch(1);
+    buttons->addWidget(new QLabel(QStringLiteral("同时发布的平台数:"), group));
+    parallel_choice_ = new QComboBox(group);
+    for (int count = PARALLEL_MIN; count <= PARALLEL_MAX; ++count)
+        parallel_choice_->addItem(QString::number(count), count);
+    parallel_choice_->setToolTip(QStringLiteral("同时发布的平台数，1 为逐个发布；每个平台使用自己的浏览器"));
+    buttons->addWidget(parallel_choice_);
     layout->addLayout(buttons);
 
     card_grid_ = new PlatformCardGrid(group);
@@ -228,6 +239,26 @@ QWidget* PublishPage::build_platform_group(QWidget* parent) {
     reload_accounts();
     return group;
 }
+
+void PublishPage::load_parallel_choice() {
+    const std::filesystem::path root = desktop_workspace_root();
+    const ParallelSetting setting = load_parallel_setting(root);
+    parallel_choice_->setCurrentIndex(parallel_choice_->findData(setting.value));
+    if (!setting.problem.empty()) _log(QString::fromStdString(setting.problem));
+    // Connected after the stored value is shown, so reading it writes nothing.
+    connect(parallel_choice_, &QComboBox::currentIndexChanged, this, &PublishPage::save_parallel_choice);
+}
+
+void PublishPage::save_parallel_choice() {
+    try {
+        save_parallel_setting(desktop_workspace_root(), parallel_count());
+    } catch (const std::exception& error) {
+        _log(QStringLiteral("无法保存同时发布的平台数: ") + QString::fromStdString(describe_error(error)) +
+             QStringLiteral("；请确认工作目录可以写入，本次运行仍按所选数目发布"));
+    }
+}
+
+int PublishPage::parallel_count() const { return parallel_choice_->currentData().toInt(); }
 
 void PublishPage::reload_accounts() {
     const std::filesystem::path root = desktop_workspace_root();
@@ -488,6 +519,7 @@ void PublishPage::_start_publish() {
         if (PlatformCard* chosen = card(platform)) job.accounts[platform] = chosen->account();
     if (!cover_edit_->text().isEmpty()) job.cover_path = cover_edit_->text();
     job.scheduled_at = schedule_field_->scheduled_at();
+    job.parallel = parallel_count();
     if (job.scheduled_at)
         _log(QStringLiteral("定时发布: ") + schedule_field_->time_edit()->text() + QStringLiteral("（本机时间）"));
 

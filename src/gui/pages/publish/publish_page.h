@@ -12,6 +12,7 @@
 #include "gui/pages/publish/publish_worker.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,9 @@ public:
     // Reads each platform's named accounts again into its card's account
     // choice (also done whenever the page is shown).
     void reload_accounts();
+    // 同时发布的平台数 (1-5), kept in the workspace; a change is stored at once.
+    QComboBox* parallel_choice() const { return parallel_choice_; }
+    int parallel_count() const;
     QPushButton* publish_button() const { return publish_button_; }
     QPushButton* stop_button() const { return stop_button_; }
     QProgressBar* progress_bar() const { return progress_; }
@@ -118,6 +122,9 @@ private:
     void _update_short_title();
     void _update_tag_count();
 
+    // Shows the stored 同时发布的平台数 and stores every later change.
+    void load_parallel_choice();
+    void save_parallel_choice();
     QStringList not_logged_in_names(const std::vector<PublishPlatform>& platforms) const;
     void enter_running_state();
     void return_to_idle(bool keep_progress);
@@ -135,6 +142,7 @@ private:
     QLabel* tag_counter_ = nullptr;
     QLineEdit* cover_edit_ = nullptr;
     ScheduleField* schedule_field_ = nullptr;
+    QComboBox* parallel_choice_ = nullptr;
     std::vector<PlatformCard*> cards_;
     PlatformCardGrid* card_grid_ = nullptr;
     QPushButton* publish_button_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
-// Publishes one video to the chosen platforms, one after the other, on its own
-// thread. Touches no widget: it reports only through its signals.
+// Publishes one video to the chosen platforms from its own thread, up to
+// job().parallel platforms at once (each run on a thread of its own, as the
+// command line's publish does). Touches no widget: it reports only through
+// its signals, which the page receives queued.
 
 #include <QList>
 #include <QMetaType>
@@ -9,6 +11,7 @@
 #include <QThread>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 
 namespace qc {
 class PublisherRunner;
+struct PlannedTask;
 }
 
 namespace qc::gui {
@@ -49,15 +53,21 @@ struct PublishJob {
     std::map<PublishPlatform, std::string> accounts;
     // Stored form of the 定时发布 time; nothing: publish at once.
     std::optional<QString> scheduled_at;
+    // How many platforms run at once (1-5); 1: one after the other.
+    int parallel = 1;
 };
 
 class PublishWorker : public QThread {
     Q_OBJECT
 public:
     // Runs one stored task; the default runs it through the runner with
-    // Windows-style paths allowed and the worker's cancellation token.
+    // Windows-style paths allowed, the run's own cancellation token and
+    // `observer`, which turns the run's upload progress into upload_progress
+    // of its platform (a replaced task run may report through it too). Called
+    // on the runs' threads, several at once when parallel is above 1.
     using TaskRun = std::function<PublishResult(PublisherRunner& runner, const std::string& task_id,
-                                                const std::string& adapter_name, CancellationToken* token)>;
+                                                const std::string& adapter_name, CancellationToken* token,
+                                                RunObserver& observer)>;
 
     explicit PublishWorker(PublishJob job, QObject* parent = nullptr);
     ~PublishWorker() override;
@@ -67,14 +77,8 @@ public:
     // Replaces how each task is run (tests drive the worker with it).
     void set_task_run(TaskRun task_run) { task_run_ = std::move(task_run); }
 
-    // What the default run hands each adapter: its console lines go to
-    // standard output as without it, its upload progress becomes
-    // upload_progress of the platform being run. A replaced task run may
-    // report through it too. Used on the worker's thread only.
-    RunObserver& run_observer() { return relay_; }
-
-    // Ends the run under way through the adapter's cancellation and skips the
-    // platforms not yet begun. No signal is sent after this. Thread-safe.
+    // Ends every run under way through the adapters' cancellation and skips
+    // the platforms not yet begun. No signal is sent after this. Thread-safe.
     void cancel();
     bool is_cancelled() const { return token_.is_cancelled(); }
 
@@ -86,6 +90,7 @@ public:
     static Json task_payload(const PublishJob& job, PublishPlatform platform, const std::string& task_id);
 
 signals:
+    // "正在发布到 <name>..." when a platform's run begins.
     void progress(const QString& text);
     // The video upload of `platform` reached `percent` (at most once per 5 points).
     void upload_progress(const QString& platform, int percent);
@@ -98,25 +103,15 @@ protected:
     void run() override;
 
 private:
-    class ProgressRelay : public RunObserver {
-    public:
-        explicit ProgressRelay(PublishWorker& worker) : worker_(worker) {}
-        void line(const std::string& text) override;
-        void step(const std::string&) override {}
-        void upload_progress(int percent) override;
-
-    private:
-        PublishWorker& worker_;
-    };
-
-    PlatformOutcome run_platform(PublisherRunner& runner, PublishPlatform platform);
+    class SignalRelay;
+    PlatformOutcomes run_all(const std::vector<PlannedTask>& plan);
 
     PublishJob job_;
     TaskRun task_run_;
     CancellationToken token_;
-    ProgressRelay relay_{*this};
-    // The platform value of the run under way (worker thread only).
-    QString current_platform_;
+    // Held while a signal is sent, so that the runs' threads send one at a
+    // time and none after cancel().
+    std::mutex signal_mutex_;
 };
 
 }  // namespace qc::gui

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QtTest>
 
 #include "gui/pages/publish/platform_card.h"
@@ -40,10 +41,14 @@ private slots:
     void account_choice_shows_only_with_named_accounts_and_keeps_the_choice() {
         PlatformCard card(PublishPlatform::BILIBILI);
         card.show();
-        QVERIFY(card.account_box()->isHidden());
+        QVERIFY(!card.account_box() || card.account_box()->isHidden());
         QCOMPARE(card.account(), std::string());
+        card.set_accounts({});
+        QVERIFY(!card.account_box() || card.account_box()->isHidden());
         card.set_accounts({"main", "剪辑号"});
         QVERIFY(!card.account_box()->isHidden());
+        card.layout()->activate();
+        QVERIFY(card.account_box()->geometry().right() < card.status_label()->geometry().left());
         QCOMPARE(card.account_box()->count(), 3);
         QCOMPARE(card.account_box()->itemText(0), QStringLiteral("默认账号"));
         QCOMPARE(card.account(), std::string());  // the default account is preselected

@@ -3,6 +3,8 @@
 // summary, a stop during a run, and a task store that cannot be opened.
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <atomic>
 
 #include "core/errors.h"
+#include "gui/pages/publish/parallel_setting.h"
 #include "gui/pages/publish/platform_card.h"
 #include "gui/pages/publish/publish_page.h"
 #include "modal_catcher.h"
@@ -54,7 +57,8 @@ void log_in_all(const TestWorkspace& workspace) {
 
 // A task run that answers each platform with a fixed status and stores it.
 PublishWorker::TaskRun answering(std::map<PublishPlatform, TaskStatus> statuses) {
-    return [statuses](PublisherRunner& runner, const std::string& id, const std::string&, qc::CancellationToken*) {
+    return [statuses](PublisherRunner& runner, const std::string& id, const std::string&, qc::CancellationToken*,
+                      qc::RunObserver&) {
         const qc::PublishTask task = runner.get_task(id);
         PublishResult result(id, task.platform, statuses.at(task.platform), "answered");
         if (!qc::is_success(result.status)) result.error = "NotFoundError: " + qc::to_text(task.platform) + " gone";
@@ -310,12 +314,12 @@ private slots:
         std::atomic<bool> reported{false};
         std::atomic<bool> go_on{false};
         page.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
-                              qc::CancellationToken* token) {
-            page.worker()->run_observer().upload_progress(40);
+                              qc::CancellationToken* token, qc::RunObserver& observer) {
+            observer.upload_progress(40);
             reported = true;
             // The run goes on only once the page has shown the report.
             while (!go_on && !token->is_cancelled()) token->wait_for_ms(20);
-            return answering({{PublishPlatform::DOUYIN, TaskStatus::PUBLISHED}})(runner, id, "", token);
+            return answering({{PublishPlatform::DOUYIN, TaskStatus::PUBLISHED}})(runner, id, "", token, observer);
         });
         page._start_publish();
         QTRY_VERIFY(reported.load());
@@ -334,8 +338,9 @@ private slots:
         std::atomic<int> turns{0};
         std::atomic<bool> blocked{false};
         page.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
-                              qc::CancellationToken* token) {
-            if (++turns == 1) return answering({{PublishPlatform::BILIBILI, TaskStatus::PUBLISHED}})(runner, id, "", token);
+                              qc::CancellationToken* token, qc::RunObserver& observer) {
+            if (++turns == 1)
+                return answering({{PublishPlatform::BILIBILI, TaskStatus::PUBLISHED}})(runner, id, "", token, observer);
             // Stands in for a browser run: blocks until cancelled.
             blocked = true;
             token->wait_for_ms(60000);
@@ -361,8 +366,13 @@ private slots:
         QVERIFY(page.card(PublishPlatform::BILIBILI)->status_text().startsWith(QStringLiteral("✓ 成功")));
 
         // Every record on disk is whole, and a new run starts and finishes.
+        // Every task is stored before the first run; those never begun stay pending.
         PublisherRunner runner;
-        QCOMPARE(runner.list_tasks().size(), size_t(2));
+        const auto tasks = runner.list_tasks();
+        QCOMPARE(tasks.size(), size_t(5));
+        for (const auto& task : tasks)
+            if (task.platform != PublishPlatform::BILIBILI && task.platform != PublishPlatform::DOUYIN)
+                QCOMPARE(task.status, TaskStatus::PENDING);
         page.set_task_run(answering({{PublishPlatform::BILIBILI, TaskStatus::PUBLISHED},
                                      {PublishPlatform::DOUYIN, TaskStatus::PUBLISHED},
                                      {PublishPlatform::KUAISHOU, TaskStatus::PUBLISHED},
@@ -372,6 +382,85 @@ private slots:
         page._start_publish();
         wait_idle(page);
         QVERIFY(log_messages(page).contains(QStringLiteral("发布完成: 5/5 成功")));
+    }
+
+    void parallel_choice_is_kept_across_a_restart() {
+        TestWorkspace workspace;
+        {
+            PublishPage page;
+            QCOMPARE(page.parallel_count(), 1);  // the default, nothing stored
+            QCOMPARE(page.parallel_choice()->count(), 5);
+            QVERIFY(!std::filesystem::exists(desktop_settings_path(workspace.root())));
+            page.parallel_choice()->setCurrentIndex(page.parallel_choice()->findData(3));
+        }
+        PublishPage page;
+        QCOMPARE(page.parallel_count(), 3);
+        QCOMPARE(page.parallel_choice()->currentText(), QStringLiteral("3"));
+        QVERIFY(log_messages(page).join(QString()).isEmpty());
+    }
+
+    void stored_parallel_value_that_cannot_be_used_gives_one_and_says_why_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("above five") << QByteArray(R"({"publish_parallel": 9})");
+        QTest::newRow("not a number") << QByteArray(R"({"publish_parallel": "2"})");
+        QTest::newRow("not JSON") << QByteArray("{publish_parallel");
+    }
+    void stored_parallel_value_that_cannot_be_used_gives_one_and_says_why() {
+        QFETCH(QByteArray, file);
+        TestWorkspace workspace;
+        const std::filesystem::path path = desktop_settings_path(workspace.root());
+        std::filesystem::create_directories(path.parent_path());
+        QFile out(QString::fromStdString(path.string()));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        PublishPage page;
+        QCOMPARE(page.parallel_count(), 1);
+        QVERIFY(log_messages(page).last().contains(QString::fromStdString(path.string())));
+        // Choosing again writes a whole, readable file.
+        page.parallel_choice()->setCurrentIndex(page.parallel_choice()->findData(2));
+        QCOMPARE(load_parallel_setting(workspace.root()).value, 2);
+    }
+
+    // With 2 the two ticked platforms run at once, with 1 one after the other;
+    // each card shows its own platform's result and the bar counts finished ones.
+    void publishes_the_chosen_count_at_once_data() {
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two") << 2;
+    }
+    void publishes_the_chosen_count_at_once() {
+        QFETCH(int, parallel);
+        TestWorkspace workspace;
+        log_in_all(workspace);
+        PublishPage page;
+        fill_valid_form(page, workspace);
+        for (PlatformCard* card : page.cards())
+            card->checkbox()->setChecked(card->platform() == PublishPlatform::DOUYIN ||
+                                         card->platform() == PublishPlatform::XIAOHONGSHU);
+        page.parallel_choice()->setCurrentIndex(page.parallel_choice()->findData(parallel));
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        const auto answer = answering({{PublishPlatform::DOUYIN, TaskStatus::PUBLISHED},
+                                       {PublishPlatform::XIAOHONGSHU, TaskStatus::FAILED}});
+        page.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string& adapter,
+                              qc::CancellationToken* token, qc::RunObserver& observer) {
+            const int now = ++running;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            for (int i = 0; i < 50 && running.load() < 2; ++i) token->wait_for_ms(10);
+            --running;
+            return answer(runner, id, adapter, token, observer);
+        });
+        QList<int> values;
+        connect(page.progress_bar(), &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+        page._start_publish();
+        wait_idle(page);
+        QCOMPARE(most.load(), parallel);
+        QCOMPARE(values, (QList<int>{0, 50, 100}));
+        QVERIFY(page.card(PublishPlatform::DOUYIN)->status_text().startsWith(QStringLiteral("✓ 成功 ")));
+        QVERIFY(page.card(PublishPlatform::XIAOHONGSHU)->status_text().startsWith(QStringLiteral("✗ 失败 ")));
+        QVERIFY(log_messages(page).contains(QStringLiteral("发布完成: 1/2 成功")));
     }
 
     void store_that_cannot_open_returns_to_idle() {

@@ -77,7 +77,7 @@ private slots:
         PublishWorker worker(job_for(workspace, ALL));
         std::vector<std::pair<std::string, std::string>> calls;
         worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string& adapter,
-                                qc::CancellationToken* token) {
+                                qc::CancellationToken* token, qc::RunObserver&) {
             calls.emplace_back(id, adapter);
             return runner.run_task(id, "dry-run", true, token);
         });
@@ -124,7 +124,7 @@ private slots:
                                        TaskStatus::CANCELLED, TaskStatus::WAITING_USER};
         std::atomic<int> turn{0};
         worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
-                                qc::CancellationToken*) {
+                                qc::CancellationToken*, qc::RunObserver&) {
             const qc::PublishTask task = runner.get_task(id);
             PublishResult result(id, task.platform, statuses[turn++], "done");
             if (result.status == TaskStatus::FAILED) result.error = "ValidationError: broken";
@@ -148,7 +148,7 @@ private slots:
         TestWorkspace workspace;
         PublishWorker worker(job_for(workspace, {PublishPlatform::BILIBILI, PublishPlatform::DOUYIN}));
         worker.set_task_run([](PublisherRunner& runner, const std::string& id, const std::string& adapter,
-                               qc::CancellationToken* token) {
+                               qc::CancellationToken* token, qc::RunObserver&) {
             // The registry refuses a name it does not know.
             return runner.run_task(id, adapter == "bilibili-browser" ? "no-such-adapter" : "dry-run", true, token);
         });
@@ -168,7 +168,8 @@ private slots:
         qunsetenv("PUBLISHER_LOCAL_HOME");
         PublishWorker worker(job);
         worker.set_task_run([](PublisherRunner& runner, const std::string& id, const std::string&,
-                               qc::CancellationToken* token) { return runner.run_task(id, "dry-run", true, token); });
+                               qc::CancellationToken* token,
+                               qc::RunObserver&) { return runner.run_task(id, "dry-run", true, token); });
         run_to_end(worker);
         const std::filesystem::path expected = workspace.home() / ".brennaway";
         QCOMPARE(qgetenv("PUBLISHER_LOCAL_HOME"), QByteArray::fromStdString(expected.string()));
@@ -182,7 +183,7 @@ private slots:
         PublishWorker worker(job_for(workspace, ALL));
         bool ran = false;
         worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
-                                qc::CancellationToken* token) {
+                                qc::CancellationToken* token, qc::RunObserver&) {
             ran = true;
             return runner.run_task(id, "dry-run", true, token);
         });
@@ -203,7 +204,7 @@ private slots:
         std::atomic<int> turns{0};
         std::string first_id;
         worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string& adapter,
-                                qc::CancellationToken* token) {
+                                qc::CancellationToken* token, qc::RunObserver&) {
             ++turns;
             first_id = id;
             // Stands in for a browser run: blocks until cancelled, then ends
@@ -229,13 +230,91 @@ private slots:
         QCOMPARE(runner.get_task(first_id).task_id, first_id);
     }
 
+    // The chosen count of platforms run at once: each run waits a while for a
+    // second run to begin, so runs that may overlap do.
+    void runs_up_to_the_chosen_count_at_once_data() {
+        QTest::addColumn<int>("parallel");
+        QTest::addColumn<int>("most_at_once");
+        QTest::newRow("one after the other") << 1 << 1;
+        QTest::newRow("two at once") << 2 << 2;
+    }
+    void runs_up_to_the_chosen_count_at_once() {
+        QFETCH(int, parallel);
+        QFETCH(int, most_at_once);
+        TestWorkspace workspace;
+        PublishJob job = job_for(workspace, {PublishPlatform::DOUYIN, PublishPlatform::KUAISHOU,
+                                             PublishPlatform::XIAOHONGSHU});
+        job.parallel = parallel;
+        PublishWorker worker(job);
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
+                                qc::CancellationToken* token, qc::RunObserver&) {
+            const int now = ++running;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            for (int i = 0; i < 50 && running.load() < 2; ++i) token->wait_for_ms(10);
+            --running;
+            return runner.run_task(id, "dry-run", true, token);
+        });
+        // Every report in the order sent: the runs' threads send one at a time.
+        QStringList reports;
+        connect(&worker, &PublishWorker::progress, &worker, [&](const QString& text) { reports << text; },
+                Qt::DirectConnection);
+        connect(&worker, &PublishWorker::platform_done, &worker,
+                [&](const QString& platform) { reports << QStringLiteral("done ") + platform; }, Qt::DirectConnection);
+        QSignalSpy all(&worker, &PublishWorker::all_done);
+        run_to_end(worker);
+
+        QCOMPARE(most.load(), most_at_once);
+        QCOMPARE(reports.size(), 6);
+        const QString second_report = most_at_once == 1 ? QStringLiteral("done douyin") : QStringLiteral("正在发布到 快手...");
+        QCOMPARE(reports[0], QStringLiteral("正在发布到 抖音..."));
+        QCOMPARE(reports[1], second_report);
+        // The outcomes keep platform order whatever the finishing order.
+        QCOMPARE(all.size(), 1);
+        const auto outcomes = all[0][0].value<PlatformOutcomes>();
+        QCOMPARE(outcomes.size(), 3);
+        QCOMPARE(outcomes[0].platform, QStringLiteral("douyin"));
+        QCOMPARE(outcomes[1].platform, QStringLiteral("kuaishou"));
+        QCOMPARE(outcomes[2].platform, QStringLiteral("xiaohongshu"));
+        for (const PlatformOutcome& outcome : outcomes) QCOMPARE(outcome.status, QStringLiteral("waiting_user"));
+    }
+
+    void stop_cancels_every_run_under_way() {
+        TestWorkspace workspace;
+        PublishJob job = job_for(workspace, ALL);
+        job.parallel = 2;
+        PublishWorker worker(job);
+        std::atomic<int> begun{0};
+        std::atomic<int> cancelled{0};
+        worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
+                                qc::CancellationToken* token, qc::RunObserver&) {
+            ++begun;
+            // Stands in for a browser run: blocks until cancelled.
+            if (!token->wait_for_ms(60000)) ++cancelled;
+            return runner.mark_manual_result(id, TaskStatus::CANCELLED, "stopped");
+        });
+        QSignalSpy done(&worker, &PublishWorker::platform_done);
+        QSignalSpy all(&worker, &PublishWorker::all_done);
+        worker.start();
+        QTRY_COMPARE(begun.load(), 2);
+        worker.cancel();
+        QVERIFY(worker.wait(3000));
+        QCoreApplication::processEvents();
+        QCOMPARE(cancelled.load(), 2);
+        QCOMPARE(begun.load(), 2);  // the three others never began
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(all.size(), 0);
+    }
+
     void upload_progress_is_reported_under_the_platform_being_run() {
         TestWorkspace workspace;
         PublishWorker worker(job_for(workspace, {PublishPlatform::DOUYIN, PublishPlatform::KUAISHOU}));
         worker.set_task_run([&](PublisherRunner& runner, const std::string& id, const std::string&,
-                                qc::CancellationToken* token) {
+                                qc::CancellationToken* token, qc::RunObserver& observer) {
             const bool douyin = runner.get_task(id).platform == PublishPlatform::DOUYIN;
-            worker.run_observer().upload_progress(douyin ? 35 : 70);
+            observer.upload_progress(douyin ? 35 : 70);
             return runner.run_task(id, "dry-run", true, token);
         });
         QSignalSpy uploads(&worker, &PublishWorker::upload_progress);
