@@ -83,6 +83,16 @@ fetch_qt_source() {
 
 qt_source_dir() { compgen -G "$QT_CACHE/src/qt6-base-*/CMakeLists.txt" | head -1 | xargs dirname; }
 
+# Qt 6.4's Windows platform plugin refers to the dynamic OpenGL context even
+# when OpenGL is switched off; the guard gains the OpenGL condition. Runs on
+# every build, changing the file only the first time.
+patch_qt_source() {
+  local file
+  file="$(qt_source_dir)/src/plugins/platforms/windows/qwindowswindow.cpp"
+  grep -q 'QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)' "$file" && return 0
+  sed -i 's/#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' "$file"
+}
+
 # A no-prefix Qt build: the build tree is the usable Qt, so each module can be
 # used as soon as it is built and nothing is copied twice.
 build_qt() {
@@ -92,6 +102,7 @@ build_qt() {
     return 0
   fi
   fetch_qt_source
+  patch_qt_source
   local source
   source=$(qt_source_dir)
   if [ ! -f "$QT_TREE/build.ninja" ]; then

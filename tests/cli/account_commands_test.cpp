@@ -24,9 +24,14 @@ protected:
         return Json::parse(out.out, nullptr, false);
     }
 
+    std::filesystem::path profile_path(const std::string& account) const {
+        return ws_.path(account.empty() ? "platforms/bilibili/profiles/pagedriver"
+                                        : "platforms/bilibili/accounts/" + account + "/pagedriver");
+    }
+    // The profile folder as the commands print it (UTF-8).
     std::string profile(const std::string& account) const {
-        const fs::path base = ws_.root() / "platforms" / "bilibili";
-        return (account.empty() ? base / "profiles" / "pagedriver" : base / "accounts" / account / "pagedriver").string();
+        const std::u8string text = profile_path(account).u8string();
+        return std::string(text.begin(), text.end());
     }
 
     CliWorkspace ws_;
@@ -39,7 +44,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
 
     CliOutcome added = ws_.run({"accounts", "add", "--platform", "bilibili", "--name", "剪辑号", "--json"});
     ASSERT_EQ(added.exit_code, 0) << added.out << added.err;
-    EXPECT_TRUE(fs::is_directory(fs::path(profile("剪辑号")).parent_path()));
+    EXPECT_TRUE(fs::is_directory(ws_.path("platforms/bilibili/accounts/剪辑号")));
     EXPECT_EQ(list("bilibili")[1]["logged_in"], false) << "a new account has no login yet";
     ws_.write("platforms/bilibili/accounts/剪辑号/pagedriver/Default/Cookies", "cookies");
     // The login check stored the user it saw beside the profile.
@@ -65,7 +70,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
 
     {
         // A run holds the account's profile: it cannot be removed now.
-        auto run_hold = qc::FileLock::try_acquire(fs::path(profile("剪辑号")).parent_path() / "pagedriver.lock");
+        auto run_hold = qc::FileLock::try_acquire(ws_.path("platforms/bilibili/accounts/剪辑号") / "pagedriver.lock");
         ASSERT_TRUE(run_hold);
         CliOutcome busy = ws_.run({"accounts", "remove", "--platform", "bilibili", "--name", "剪辑号", "--json"});
         EXPECT_EQ(busy.exit_code, 4);
@@ -76,7 +81,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
     CliOutcome removed = ws_.run({"accounts", "remove", "--platform", "bilibili", "--name", "剪辑号", "--json"});
     ASSERT_EQ(removed.exit_code, 0) << removed.out;
     EXPECT_EQ(Json::parse(removed.out)["profile_deleted"], false);
-    EXPECT_TRUE(fs::is_directory(profile("剪辑号"))) << "without --delete-profile the login stays on disk";
+    EXPECT_TRUE(fs::is_directory(profile_path("剪辑号"))) << "without --delete-profile the login stays on disk";
     EXPECT_EQ(list("bilibili").size(), 2u);
     // Added again, the account finds its login and user.
     ASSERT_EQ(ws_.run({"accounts", "add", "--platform", "bilibili", "--name", "剪辑号"}).exit_code, 0);
@@ -85,7 +90,7 @@ TEST_F(AccountCommands, AddListAndRemoveAccountsOfAPlatform) {
     CliOutcome deleted =
         ws_.run({"accounts", "remove", "--platform", "bilibili", "--name", "剪辑号", "--delete-profile", "--json"});
     ASSERT_EQ(deleted.exit_code, 0) << deleted.out;
-    EXPECT_FALSE(fs::exists(fs::path(profile("剪辑号")).parent_path()));
+    EXPECT_FALSE(fs::exists(ws_.path("platforms/bilibili/accounts/剪辑号")));
     CliOutcome missing = ws_.run({"accounts", "remove", "--platform", "bilibili", "--name", "剪辑号", "--json"});
     EXPECT_EQ(missing.exit_code, 4);
     EXPECT_NE(missing.out.find("NotFoundError: account not found: 剪辑号"), std::string::npos) << missing.out;

@@ -78,6 +78,9 @@ struct MalformedOverride {
 };
 
 TEST_F(AdapterCommands, MalformedOverrideExitsTwoNamingFileAndKeyBeforeAnyBrowser) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in browser that marks its start is a shell script, which Windows cannot start";
+#endif
     const MalformedOverride cases[] = {
         {R"({"PUBLISH_BUTTON_SELECTORS": "button.confirm-btn"})", "\"PUBLISH_BUTTON_SELECTORS\" must be a list of texts"},
         {R"({"PUBLISH_BUTON_SELECTORS": ["button.confirm-btn"]})", "unknown table \"PUBLISH_BUTON_SELECTORS\""},

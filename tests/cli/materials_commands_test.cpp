@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "core/asset_path.h"
 
 using qc::testing::CliOutcome;
 using qc::testing::CliWorkspace;
@@ -50,12 +51,13 @@ protected:
 TEST_F(MaterialsCommands, InitPrintsTheTenPathsAndResetsTheConfig) {
     CliOutcome first = run({"init"});
     ASSERT_EQ(first.exit_code, 0) << first.err;
-    const std::string root = ws_.root().string();
-    EXPECT_EQ(first.out, "root: " + root + "\nconfig: " + root + "/config\ntasks: " + root + "/tasks\nresults: " +
-                             root + "/results\nlogs: " + root + "/logs\nevidence: " + root +
-                             "/evidence\nbrowser_profile: " + root + "/browser-profile\nhandoff: " + root +
-                             "/handoff\nhandoff_incoming: " + root + "/handoff/incoming\nhandoff_outgoing: " + root +
-                             "/handoff/outgoing\n");
+    std::string expected = "root: " + ws_.root().string() + "\n";
+    for (const auto& [name, folder] : std::vector<std::pair<std::string, std::string>>{
+             {"config", "config"}, {"tasks", "tasks"}, {"results", "results"}, {"logs", "logs"},
+             {"evidence", "evidence"}, {"browser_profile", "browser-profile"}, {"handoff", "handoff"},
+             {"handoff_incoming", "handoff/incoming"}, {"handoff_outgoing", "handoff/outgoing"}})
+        expected += name + ": " + ws_.path(folder).string() + "\n";
+    EXPECT_EQ(first.out, expected);
     for (const char* folder : {"tasks", "results", "logs", "evidence", "browser-profile", "handoff/incoming",
                                "handoff/outgoing"})
         EXPECT_TRUE(fs::is_directory(ws_.path(folder))) << folder;
@@ -115,7 +117,9 @@ TEST_F(MaterialsCommands, ValidateJsonChecksWithoutStoring) {
     task["video_path"] = "D:\\videos\\1.1.mp4";
     ws_.write("task.json", task.dump());
     EXPECT_EQ(run({"validate-json", ws_.path("task.json").string()}).exit_code, 2);
-    EXPECT_EQ(run({"validate-json", ws_.path("task.json").string(), "--windows-paths-ok"}).exit_code, 0);
+    // On Windows the drive-letter path is a local one, and it does not exist.
+    EXPECT_EQ(run({"validate-json", ws_.path("task.json").string(), "--windows-paths-ok"}).exit_code,
+              qc::is_windows() ? 2 : 0);
 
     task["video_path"] = ws_.path("gone.mp4").string();
     ws_.write("task.json", task.dump());

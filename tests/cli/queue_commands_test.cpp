@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "core/asset_path.h"
 
 using qc::testing::CliOutcome;
 using qc::testing::CliWorkspace;
@@ -42,11 +43,12 @@ TEST_F(QueueCommands, ScanPrintsTheSameJsonWithAndWithoutTheFlag) {
     add_video("1.10.mp4");
     add_video("1.2.MP4");
     add_video("01.3.mp4");
-    const std::string videos = ws_.path("videos").string();
+    // Paths as JSON strings (a Windows "\\" is written "\\\\").
+    auto video = [&](const std::string& name) { return Json(ws_.path("videos/" + name).string()).dump(); };
     const std::string expected = "{\n  \"count\": 2,\n  \"status\": \"ok\",\n  \"videos\": [\n    {\n"
-                                 "      \"video_id\": \"1.2\",\n      \"video_path\": \"" + videos + "/1.2.MP4\"\n"
+                                 "      \"video_id\": \"1.2\",\n      \"video_path\": " + video("1.2.MP4") + "\n"
                                  "    },\n    {\n      \"video_id\": \"1.10\",\n"
-                                 "      \"video_path\": \"" + videos + "/1.10.mp4\"\n    }\n  ]\n}\n";
+                                 "      \"video_path\": " + video("1.10.mp4") + "\n    }\n  ]\n}\n";
     for (bool json : {false, true}) {
         std::vector<std::string> args = {"scan-videos", "--root", root()};
         if (json) args.push_back("--json");
@@ -71,7 +73,7 @@ TEST_F(QueueCommands, GenerateWritesStoredTaskFilesInCommandLineOrder) {
     EXPECT_EQ(ws_.read("platforms/douyin/tasks/douyin-1-2.json"),
               "{\n  \"error\": null,\n  \"material_key\": \"1.2\",\n  \"message\": \"\",\n  \"platform\": \"douyin\",\n"
               "  \"status\": \"pending\",\n  \"task_id\": \"douyin-1.2\",\n  \"video_id\": \"1.2\",\n"
-              "  \"video_path\": \"" + ws_.path("videos/1.2.mp4").string() + "\"\n}\n");
+              "  \"video_path\": " + Json(ws_.path("videos/1.2.mp4").string()).dump() + "\n}\n");
 
     Json all = ok({"generate-platform-tasks", "--root", root()});
     EXPECT_EQ(all["count"], 5);
@@ -141,7 +143,8 @@ TEST_F(QueueCommands, HandoffWaitsForTheUserAndAnswersInTheOutgoingFolder) {
     EXPECT_EQ(Json::parse(answer).dump(2) + "\n", answer);
 
     // A leading "~" is the user's home folder.
-    CliOutcome json = ws_.run({"run-handoff", "--file", "~/drop/job.json", "--json"}, {{"HOME", root()}});
+    CliOutcome json = ws_.run({"run-handoff", "--file", "~/drop/job.json", "--json"},
+                              {{qc::is_windows() ? "USERPROFILE" : "HOME", root()}});
     EXPECT_EQ(json.exit_code, 3);
     EXPECT_EQ(Json::parse(json.out), Json::parse(ws_.read("handoff/outgoing/oc-1.result.json")));
 }

@@ -9,6 +9,24 @@
 
 namespace qc::testing {
 
+namespace {
+
+// Windows writes text with CRLF line ends (its console and the records);
+// tests compare with "\n".
+std::string lf_line_ends(std::string text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+    return out;
+#else
+    return text;
+#endif
+}
+
+}  // namespace
+
 std::string quillcast_executable() { return QUILLCAST_EXECUTABLE; }
 
 CliWorkspace::CliWorkspace() {
@@ -38,9 +56,13 @@ CliOutcome CliWorkspace::run(const std::vector<std::string>& args, const std::ma
         return outcome;
     }
     outcome.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
+    outcome.out = lf_line_ends(process.readAllStandardOutput().toStdString());
+    outcome.err = lf_line_ends(process.readAllStandardError().toStdString());
     return outcome;
+}
+
+std::filesystem::path CliWorkspace::path(const std::string& relative) const {
+    return root_ / std::filesystem::path(std::u8string(relative.begin(), relative.end())).make_preferred();
 }
 
 std::string CliWorkspace::read(const std::string& relative) const {
@@ -48,7 +70,7 @@ std::string CliWorkspace::read(const std::string& relative) const {
     if (!in) throw std::runtime_error("cannot read " + path(relative).string());
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    return buffer.str();
+    return lf_line_ends(buffer.str());
 }
 
 void CliWorkspace::write(const std::string& relative, const std::string& bytes) const {

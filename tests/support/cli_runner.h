@@ -13,8 +13,10 @@ namespace qc::testing {
 
 struct CliOutcome {
     int exit_code = -1;
-    std::string out;  // standard output, bytes as printed
-    std::string err;  // standard error
+    // Standard output and error as printed, with Windows' CRLF line ends
+    // given as "\n" so that tests compare the same text on every system.
+    std::string out;
+    std::string err;
 };
 
 // A temporary workspace root used as PUBLISHER_LOCAL_HOME.
@@ -30,8 +32,10 @@ public:
                    const std::map<std::string, std::string>& extra_env = {},
                    int timeout_ms = 120000) const;
 
-    // Convenience: path under the workspace root, and file helpers.
-    std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
+    // Path under the workspace root: `relative` is UTF-8 with "/" between
+    // names, turned into the system's own form (on Windows "\").
+    std::filesystem::path path(const std::string& relative) const;
+    // A file's text, with CRLF line ends given as "\n" as for `out`.
     std::string read(const std::string& relative) const;
     void write(const std::string& relative, const std::string& bytes) const;
 
