@@ -206,6 +206,10 @@ make_package() {
   mkdir -p "$stage"
   cp "$BUILD_DIR/src/app/quillcast.exe" "$REPO/README.md" "$stage/"
   copy_dependencies "$stage/quillcast.exe" "$stage"
+  if [ -f "$BUILD_DIR/src/app/quillcastw.exe" ]; then
+    cp "$BUILD_DIR/src/app/quillcastw.exe" "$stage/"
+    copy_dependencies "$stage/quillcastw.exe" "$stage"
+  fi
   if [ -f "$QT_TREE/plugins/platforms/qwindows.dll" ]; then
     mkdir -p "$stage/platforms"
     cp "$QT_TREE/plugins/platforms/qwindows.dll" "$stage/platforms/"

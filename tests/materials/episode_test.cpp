@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/json_files.h"
 #include "materials/episode.h"
 #include "test_support.h"
 
@@ -20,7 +21,7 @@ TEST(Episode, FileKeepsRecordOrderIndentAndNonAscii) {
     const auto folder = scratch.path() / "nested" / "materials";
     auto path = qm::write_episode_file(folder, valid_episode());
     EXPECT_EQ(path, folder / "1.2.json");
-    EXPECT_EQ(materials_test::read_text(path),
+    EXPECT_EQ(materials_test::read_text(path), qc::native_line_ends(
               "{\n"
               "  \"video_id\": \"1.2\",\n"
               "  \"title\": \"番茄种植\",\n"
@@ -32,7 +33,7 @@ TEST(Episode, FileKeepsRecordOrderIndentAndNonAscii) {
               "    \"基地\",\n"
               "    \"vlog\"\n"
               "  ]\n"
-              "}\n");
+              "}\n"));
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file was left: " << entry.path();
 }

@@ -194,7 +194,7 @@ TEST_F(QueueLocking, TwoRunnersOfOneQueueRunEachTaskOnce) {
     EXPECT_EQ(std::set<std::string>(run.begin(), run.end()).size(), 30u);
     ASSERT_EQ(refusals[0].empty() + refusals[1].empty(), 1) << "exactly one runner worked the queue";
     EXPECT_EQ(refusals[0] + refusals[1],
-              "platform queue is being run by another process: " + path_text(ws_.root() / "platforms/douyin/tasks"));
+              "platform queue is being run by another process: " + path_text(ws_.root() / "platforms" / "douyin" / "tasks"));
 }
 
 TEST_F(QueueLocking, TaskFileRunElsewhereIsSkippedAndReported) {

@@ -262,12 +262,12 @@ private slots:
             QCOMPARE(no.boxes[0].text,
                      QStringLiteral("确定要退出 抖音 的登录吗？\n\n退出后需要重新扫码登录才能继续发布到该平台。"));
         }
-        for (const auto& file : login_files) QVERIFY2(fs::exists(file), file.c_str());
+        for (const auto& file : login_files) QVERIFY2(fs::exists(file), file.string().c_str());
 
         ModalCatcher yes(QMessageBox::Yes);
         card->_do_logout();
-        for (const auto& file : login_files) QVERIFY2(!fs::exists(file), file.c_str());
-        for (const auto& file : other_files) QVERIFY2(fs::exists(file), file.c_str());
+        for (const auto& file : login_files) QVERIFY2(!fs::exists(file), file.string().c_str());
+        for (const auto& file : other_files) QVERIFY2(fs::exists(file), file.string().c_str());
         QCOMPARE(card->status_label->text(), QStringLiteral("✗ 已退出登录"));
         QVERIFY(card->status_label->styleSheet().contains(QStringLiteral("#f9e2af")));
         QVERIFY(card->logout_btn->isHidden());

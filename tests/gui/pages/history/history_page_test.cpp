@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(page.table()->item(100, 0)->text(), QStringLiteral("2025-01-01 10:00:00"));
         QCOMPARE(page.table()->item(100, 4)->text(), QStringLiteral("3.5s"));
         QCOMPARE(page.records().size(), size_t(102));
-        QCOMPARE(page.records()[100]["platform"], OrderedJson("kuaishou"));
+        QCOMPARE(page.records()[100]["platform"].dump(), OrderedJson("kuaishou").dump());
     }
 
     void desktop_task_ids_group_by_platform_newest_first() {

@@ -319,8 +319,8 @@ private slots:
         QCOMPARE(dialog.import_button()->text(), QStringLiteral("导入完成"));
         QVERIFY(!dialog.import_button()->isEnabled());
         const qc::Json written = qc::read_json_file(materials / "4.12.json");
-        QCOMPARE(written["tags"], qc::Json({"a", "b", "c", "d", "e"}));
-        QCOMPARE(written["title"], qc::Json("番茄"));
+        QCOMPARE(written["tags"].dump(), qc::Json({"a", "b", "c", "d", "e"}).dump());
+        QCOMPARE(written["title"].dump(), qc::Json("番茄").dump());
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         QVERIFY(accepted.wait(5000));
         QVERIFY(timer.elapsed() >= ImportDialog::CLOSE_DELAY_MS);
@@ -358,8 +358,8 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("成功导入 10 条素材"));
         QCOMPARE(lines[1], QStringLiteral("  2.1: 集1"));
         QCOMPARE(lines[9], QStringLiteral("  ...等共 10 条"));
-        QCOMPARE(qc::read_json_file(materials / "2.1.json")["title"], qc::Json("集1"));  // replaced
-        QCOMPARE(qc::read_json_file(materials / "2.10.json")["title"], qc::Json("集10"));
+        QCOMPARE(qc::read_json_file(materials / "2.1.json")["title"].dump(), qc::Json("集1").dump());  // replaced
+        QCOMPARE(qc::read_json_file(materials / "2.10.json")["title"].dump(), qc::Json("集10").dump());
     }
 
     void season_number_box_overrides_the_text() {
@@ -390,7 +390,7 @@ private slots:
         dialog._do_import();
         QTRY_VERIFY(!dialog.is_importing());
         QCOMPARE(dialog.result_label()->text(), QStringLiteral("成功导入 2 条素材\n  1.2: 二\n  1.3: 三"));
-        QCOMPARE(qc::read_json_file(materials / "1.3.json")["description"], qc::Json("接上回第5集的内容，继续浇水"));
+        QCOMPARE(qc::read_json_file(materials / "1.3.json")["description"].dump(), qc::Json("接上回第5集的内容，继续浇水").dump());
         QVERIFY(!fs::exists(materials / "1.5.json"));
     }
 

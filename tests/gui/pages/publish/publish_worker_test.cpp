@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(payload["task_id"].get<std::string>(), std::string("gui-kuaishou-7"));
         QCOMPARE(payload["platform"].get<std::string>(), std::string("kuaishou"));
         QVERIFY(payload["cover_path"].is_null());
-        QCOMPARE(payload["tags"], (qc::Json{"a b", "#c"}));
+        QCOMPARE(payload["tags"].dump(), (qc::Json{"a b", "#c"}).dump());
         job.cover_path = QStringLiteral("/c.png");
         payload = PublishWorker::task_payload(job, PublishPlatform::KUAISHOU, "x");
         QCOMPARE(payload["cover_path"].get<std::string>(), std::string("/c.png"));
