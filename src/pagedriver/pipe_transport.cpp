@@ -55,12 +55,6 @@ PipeTransport::~PipeTransport() {
     if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
 }
 
-void PipeTransport::start(MessageHandler on_message, CloseHandler on_close) {
-    reader_ = std::thread([this, on_message = std::move(on_message), on_close = std::move(on_close)] {
-        read_loop(on_message, on_close);
-    });
-}
-
 void PipeTransport::send(const std::string& message) {
     if (closed_) return;
     std::lock_guard lock(write_mutex_);
@@ -98,6 +92,12 @@ void PipeTransport::read_loop(MessageHandler on_message, CloseHandler on_close) 
 }
 
 #endif  // Windows: pipe_transport_windows.cpp
+
+void PipeTransport::start(MessageHandler on_message, CloseHandler on_close) {
+    reader_ = std::thread([this, on_message = std::move(on_message), on_close = std::move(on_close)] {
+        read_loop(on_message, on_close);
+    });
+}
 
 // Keeps at most max_message_bytes_ + 1 bytes of a message: enough for the
 // receiver to see that it is too long, without holding all of it.

@@ -61,12 +61,6 @@ PipeTransport::~PipeTransport() {
     if (stop_event_) CloseHandle(stop_event_);
 }
 
-void PipeTransport::start(MessageHandler on_message, CloseHandler on_close) {
-    reader_ = std::thread([this, on_message = std::move(on_message), on_close = std::move(on_close)] {
-        read_loop(on_message, on_close);
-    });
-}
-
 void PipeTransport::send(const std::string& message) {
     if (closed_) return;
     std::lock_guard lock(write_mutex_);
