@@ -3,7 +3,10 @@
 #
 #   scripts/windows-check.sh            everything: tools, Qt, build, tests, zip
 #   scripts/windows-check.sh --qt-only  only the cached Qt for Windows
+#   scripts/windows-check.sh --no-tests build and the zip, without the tests
 #
+# A failing test does not stop the zip from being made and tried; the script
+# then ends with the tests' failure.
 # Qt for Windows is not packaged by Debian, so the Qt modules Quillcast uses are
 # built once from Debian's own Qt source into QUILLCAST_QT_CACHE (default
 # ~/.cache/quillcast/qt-windows, outside the repository); later runs reuse it.
@@ -243,7 +246,10 @@ build_qt
 [ "${1:-}" = "--qt-only" ] && { say "Qt ready after $(elapsed)"; exit 0; }
 prepare_wine_prefix
 build_quillcast
-run_tests
+tests_status=0
+[ "${1:-}" = "--no-tests" ] || run_tests || tests_status=$?
 make_package
 run_package_in_clean_prefix
 say "done after $(elapsed)"
+[ "$tests_status" -eq 0 ] || say "the tests under Wine failed (see CTest's summary above)"
+exit "$tests_status"
