@@ -20,6 +20,10 @@ std::string publish_task_id(PublishPlatform platform, long long epoch_seconds) {
     return "gui-" + to_text(platform) + "-" + std::to_string(epoch_seconds);
 }
 
+std::string profile_key(PublishPlatform platform, const std::string& account) {
+    return to_text(platform) + (account.empty() ? "" : "@" + account);
+}
+
 namespace {
 
 std::string free_task_id(const LocalStorage& storage, PublishPlatform platform, long long epoch_seconds) {
@@ -53,7 +57,7 @@ std::vector<PlannedTask> plan_publish(const PublishRequest& request, const Local
         planned.task_id = free_task_id(storage, platform, epoch_seconds);
         planned.adapter_name = request.dry_run ? "dry-run" : browser_adapter_name(platform);
         planned.account = request.account;
-        planned.profile_key = to_text(platform) + (request.account.empty() ? "" : "@" + request.account);
+        planned.profile_key = profile_key(platform, request.account);
         planned.payload = task_payload(request, platform, planned.task_id);
         if (!request.account.empty()) planned.payload["account"] = request.account;
         if (request.scheduled_at) planned.payload["scheduled_at"] = *request.scheduled_at;

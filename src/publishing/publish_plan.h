@@ -52,6 +52,10 @@ std::vector<PublishPlatform> platforms_in_order(const std::vector<PublishPlatfor
 // "gui-<platform>-<seconds since the epoch>", the desktop's task id.
 std::string publish_task_id(PublishPlatform platform, long long epoch_seconds);
 
+// The key of the browser profile that `account` (empty: the default account)
+// publishes with on `platform`: "douyin", "douyin@小号".
+std::string profile_key(PublishPlatform platform, const std::string& account);
+
 // One task per chosen platform, in platform order. Ids are made from
 // `epoch_seconds`; a platform whose id is already stored takes the next free
 // second, so an earlier publish is never overwritten.

@@ -91,10 +91,6 @@ void PublishWorker::cancel() {
 
 std::string PublishWorker::adapter_for(PublishPlatform platform) { return browser_adapter_name(platform); }
 
-std::string PublishWorker::task_id_for(PublishPlatform platform, long long epoch_seconds) {
-    return publish_task_id(platform, epoch_seconds);
-}
-
 Json PublishWorker::task_payload(const PublishJob& job, PublishPlatform platform, const std::string& task_id) {
     Json tags = Json::array();
     for (const QString& tag : job.tags) tags.push_back(tag.toStdString());
@@ -129,7 +125,7 @@ void PublishWorker::run() {
     for (PlannedTask& task : plan) {
         const auto chosen = job_.accounts.find(task.platform);
         task.account = chosen == job_.accounts.end() ? std::string() : chosen->second;
-        task.profile_key = to_text(task.platform) + (task.account.empty() ? "" : "@" + task.account);
+        task.profile_key = profile_key(task.platform, task.account);
         task.payload = task_payload(job_, task.platform, task.task_id);
     }
 

@@ -84,8 +84,6 @@ public:
 
     // ADAPTER_MAP: the adapter name of a platform.
     static std::string adapter_for(PublishPlatform platform);
-    // "gui-<platform>-<seconds since the epoch>".
-    static std::string task_id_for(PublishPlatform platform, long long epoch_seconds);
     // The payload create_task receives for one platform.
     static Json task_payload(const PublishJob& job, PublishPlatform platform, const std::string& task_id);
 
