@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +24,31 @@ constexpr const char* SIM_KUAISHOU_UPLOAD_URL = "http://cp.kuaishou.com/article/
 class KuaishouSiteTest : public testing::PlatformSiteRun {
 protected:
     KuaishouSiteTest() : PlatformSiteRun("kuaishou", PublishPlatform::KUAISHOU, SIM_KUAISHOU_UPLOAD_URL) {}
+
+    // Whether the step log holds a login poll that was not logged in yet
+    // already carried the visitor's device cookie `did`.
+    static bool visitor_poll_logged(const fs::path& log) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
+            if (record.is_discarded() || record.value("event", "") != "login_poll") continue;
+            const Json& names = record["cookie_names"];
+            if (record["logged_in"] == false && names.is_array() &&
+                std::find(names.begin(), names.end(), "did") != names.end())
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(KuaishouSiteTest, FreshProfileLogsInDuringTheWaitAndPublishesTheTitleMergedWithFourTopics) {
     create_task("ks-login", "第7集 山城的台阶", "一级一级往上走\n风从江面吹来",
                 {"山城", "  ", "#台阶", "", "重庆", "##江景", "夜色", "火锅"});
 
-    scan_qr_when_asked({{"outcome", "success"}}, step_log("ks-login", true));
+    // The scan waits for a poll that saw the visitor cookies without a login,
+    // so that poll exists however slow the machine is.
+    scan_qr_when([log = step_log("ks-login", true)] { return visitor_poll_logged(log); }, {{"outcome", "success"}});
     testing::CliOutcome run = run_task("ks-login", "kuaishou-browser");
 
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
