@@ -24,11 +24,12 @@ REPO=$(pwd)
 QT_CACHE=${QUILLCAST_QT_CACHE:-$HOME/.cache/quillcast/qt-windows}
 JOBS=${QUILLCAST_JOBS:-2}
 QT_VERSION=6.4.2
-# The Qt modules Quillcast links, with the Windows platform plugin; everything
-# else is switched off to keep the first build short. Core comes first: the
-# command-line program needs nothing else.
+# The Qt modules Quillcast links, with the Windows platform plugin and the
+# offscreen one the widget tests run on under Wine (Wine has no display here);
+# everything else is switched off to keep the first build short. Core comes
+# first: the command-line program needs nothing else.
 QT_CORE_TARGETS=(Core)
-QT_DESKTOP_TARGETS=(Gui Widgets Sql Test QWindowsIntegrationPlugin)
+QT_DESKTOP_TARGETS=(Gui Widgets Sql Test QWindowsIntegrationPlugin QOffscreenIntegrationPlugin)
 QT_MODULE_TARGETS=("${QT_CORE_TARGETS[@]}" "${QT_DESKTOP_TARGETS[@]}")
 QT_TREE="$QT_CACHE/qtbase-$QT_VERSION-mingw"
 BUILD_DIR="$REPO/build-windows"
@@ -41,7 +42,8 @@ elapsed() { printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60)); }
 install_tools() {
   local packages=(cmake ninja-build perl dpkg-dev zip unzip
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64
-    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev)
+    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev
+    fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji)
   local missing=() package
   for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -176,9 +178,26 @@ build_quillcast() {
   nice -n 19 cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
+# Qt's offscreen platform on Windows reads fonts from one folder only: the
+# widget tests get the Latin, Chinese and emoji fonts the Linux tests draw with.
+prepare_test_fonts() {
+  local folder="$BUILD_DIR/test-fonts" font
+  mkdir -p "$folder"
+  for font in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+              /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc \
+              /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf; do
+    [ -f "$font" ] && ln -sf "$font" "$folder/"
+  done
+  printf 'Z:%s' "$folder"
+}
+
 run_tests() {
   say "running the tests under Wine (browser tests are not built: they need a Windows browser)"
-  (cd "$BUILD_DIR" && WINEPATH=$(wine_path) QT_QPA_PLATFORM=offscreen \
+  # Wine hands QT_* variables to Windows programs only when written WINEQT_*:
+  # the widget tests draw on the offscreen platform, with no display.
+  local fonts
+  fonts=$(prepare_test_fonts)
+  (cd "$BUILD_DIR" && WINEPATH=$(wine_path) WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$fonts" \
      ctest --output-on-failure -j "$JOBS" --timeout 300)
 }
 

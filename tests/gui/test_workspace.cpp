@@ -5,6 +5,13 @@
 
 namespace {
 
+// The variable the program reads its home folder from on this system.
+#ifdef _WIN32
+constexpr const char* HOME_VARIABLE = "USERPROFILE";
+#else
+constexpr const char* HOME_VARIABLE = "HOME";
+#endif
+
 void restore(const char* name, bool was_set, const QByteArray& value) {
     if (was_set)
         qputenv(name, value);
@@ -16,17 +23,17 @@ void restore(const char* name, bool was_set, const QByteArray& value) {
 
 TestWorkspace::TestWorkspace()
     : saved_root_(qgetenv("PUBLISHER_LOCAL_HOME")),
-      saved_home_(qgetenv("HOME")),
+      saved_home_(qgetenv(HOME_VARIABLE)),
       had_root_(qEnvironmentVariableIsSet("PUBLISHER_LOCAL_HOME")) {
     std::filesystem::create_directories(root());
     std::filesystem::create_directories(home());
     qputenv("PUBLISHER_LOCAL_HOME", QByteArray::fromStdString(root().string()));
-    qputenv("HOME", QByteArray::fromStdString(home().string()));
+    qputenv(HOME_VARIABLE, QByteArray::fromStdString(home().string()));
 }
 
 TestWorkspace::~TestWorkspace() {
     restore("PUBLISHER_LOCAL_HOME", had_root_, saved_root_);
-    restore("HOME", true, saved_home_);
+    restore(HOME_VARIABLE, true, saved_home_);
 }
 
 std::filesystem::path TestWorkspace::root() const { return std::filesystem::path(dir_.path().toStdString()) / "root"; }

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary workspace root and home folder for one test, set through
-// PUBLISHER_LOCAL_HOME and HOME, restored afterwards.
+// PUBLISHER_LOCAL_HOME and the system's home variable (HOME, or USERPROFILE
+// on Windows), restored afterwards.
 
 #include <QByteArray>
 #include <QTemporaryDir>
