@@ -1,12 +1,11 @@
 // Where the desktop application's start-up time goes: runs the start-up
-// steps one by one in a fresh process and prints, per step, the processor
-// milliseconds of the GUI thread (steady on a busy machine) and the wall
-// milliseconds.
+// steps of run_app one by one in a fresh process, in the same order, and
+// prints per step the processor milliseconds of the GUI thread (steady on a
+// busy machine), the wall milliseconds and the page faults of the process
+// (each costs microseconds of system time: touching new memory, code or font
+// files), up to the main window's first frame painted. The window builds only the page on screen before that
+// frame; the others follow after it and are not counted.
 //   gui_startup_phases          (run under Xvfb, see run.sh)
-// The pages are built once on their own in window order (the first ones pay
-// for loading fonts), then the window is built again, with warm fonts, and
-// shown until its first exposure. The window builds only the publish page
-// before its first frame; the others follow after it.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,19 +14,12 @@
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
-#include <functional>
-#include <memory>
+#include <sys/resource.h>
 
 #include "gui/chinese_font.h"
 #include "gui/environment_check.h"
 #include "gui/font_warmup.h"
 #include "gui/main_window.h"
-#include "gui/pages/accounts/accounts_page.h"
-#include "gui/pages/help/help_page.h"
-#include "gui/pages/history/history_page.h"
-#include "gui/pages/materials/materials_page.h"
-#include "gui/pages/publish/publish_page.h"
-#include "gui/pages/settings/settings_page.h"
 #include "gui/theme.h"
 
 using namespace qc::gui;
@@ -43,45 +35,56 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+long faults_start = 0;
+
+long process_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void report(const char* phase) {
     const double cpu = thread_cpu_ms();
-    std::printf("%-24s %8.1f %8.1f\n", phase, cpu - phase_cpu_start,
-                static_cast<double>(phase_clock.nsecsElapsed()) / 1e6);
+    const long faults = process_faults();
+    std::printf("%-28s %8.1f %8.1f %8ld\n", phase, cpu - phase_cpu_start,
+                static_cast<double>(phase_clock.nsecsElapsed()) / 1e6, faults - faults_start);
+    faults_start = faults;
     std::fflush(stdout);
     phase_clock.restart();
     phase_cpu_start = thread_cpu_ms();
+    faults_start = process_faults();
 }
 
-template <typename Page>
-void build_page(const char* name) {
-    auto page = std::make_unique<Page>();
-    report(name);
-}
-
-class ExposeWatcher : public QObject {
+// Reports once the window's first exposure has been handled, which paints
+// its first frame, and ends the program.
+class FirstFrameWatcher : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            report("show until exposed");
-            QApplication::quit();
-        }
-        return false;
+        if (done_ || event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed()) return false;
+        done_ = true;
+        report("show until exposed");
+        watched->event(event);
+        report("first frame painted");
+        QApplication::quit();
+        return true;
     }
+
+private:
+    bool done_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("%-24s %8s %8s\n", "step", "cpu ms", "wall ms");
+    std::printf("%-28s %8s %8s %8s\n", "step", "cpu ms", "wall ms", "faults");
     phase_clock.start();
     phase_cpu_start = thread_cpu_ms();
     FontConfigWarmup fonts;
     QApplication app(argc, argv);
     report("QApplication");
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    report("Fusion style");
     apply_dark_theme(app);
-    report("dark theme");
+    report("Fusion style, dark theme");
     fonts.wait();
     report("font configuration");
     prefer_chinese_font(app);
@@ -89,17 +92,11 @@ int main(int argc, char** argv) {
     environment_warning_text(check_environment());
     report("environment check");
 
-    build_page<PublishPage>("publish page");
-    build_page<AccountsPage>("accounts page");
-    build_page<MaterialsPage>("materials page");
-    build_page<HistoryPage>("history page");
-    build_page<HelpPage>("help page");
-    build_page<SettingsPage>("settings page");
-
     MainWindow window;
-    report("window, publish page");
-    ExposeWatcher watcher;
+    report("window with the publish page");
+    FirstFrameWatcher watcher;
     window.show();
+    report("show");
     window.windowHandle()->installEventFilter(&watcher);
     return QApplication::exec();
 }
