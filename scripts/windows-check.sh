@@ -194,11 +194,13 @@ prepare_test_fonts() {
 run_tests() {
   say "running the tests under Wine (browser tests are not built: they need a Windows browser)"
   # Wine hands QT_* variables to Windows programs only when written WINEQT_*:
-  # the widget tests draw on the offscreen platform, with no display.
+  # the widget tests draw on the offscreen platform, with no display, and the
+  # test programs run regular expressions without JIT as quillcast.exe does
+  # for itself (with it, a worker thread's match keeps the process from exiting).
   local fonts
   fonts=$(prepare_test_fonts)
   (cd "$BUILD_DIR" && WINEPATH=$(wine_path) WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR="$fonts" \
-     ctest --output-on-failure -j "$JOBS" --timeout 300)
+     WINEQT_ENABLE_REGEXP_JIT=0 ctest --output-on-failure -j "$JOBS" --timeout 300)
 }
 
 # The DLLs a Windows program or DLL imports, by name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include "cli/cli_main.h"
 #ifdef QUILLCAST_WITH_GUI
@@ -43,6 +44,18 @@ void repair_standard_streams() {
 #endif
 }
 
+// Qt keeps the JIT stack of its regular expressions in a thread-local object
+// inside its DLL. With MinGW's runtime, a process whose worker thread matched
+// one hangs on exit, in the C++ runtime's DLL detach (seen under Wine: a
+// closed desktop window or a finished parallel publish would leave the
+// process behind). The interpreter is fast enough for the short texts
+// matched here. Read once by Qt, so this comes before any match.
+void avoid_regex_jit_on_windows() {
+#ifdef _WIN32
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
+}
+
 #ifdef _WIN32
 std::string utf8_text(const wchar_t* wide) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -74,6 +87,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     repair_standard_streams();
+    avoid_regex_jit_on_windows();
     std::vector<std::string> args = program_arguments(argc, argv);
     if (args.empty()) args.push_back("gui");
     // Command-line runs need an application object for Qt's event-driven

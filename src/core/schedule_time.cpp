@@ -1,6 +1,7 @@
 #include "core/schedule_time.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -26,18 +27,30 @@ std::string offset_text(int offset_seconds) {
         .toStdString();
 }
 
-// The wall time in the local zone. Windows' C runtime reads only its own
-// TZ forms ("EST5EDT") and Qt's local time there follows the system zone, so
-// an IANA name in TZ ("Asia/Shanghai") is honoured through QTimeZone.
-QDateTime local_wall_time(const QDate& date, const QTime& time) {
+// Windows' C runtime reads only its own TZ forms ("EST5EDT") and Qt's local
+// time there follows the system zone, so an IANA name in TZ ("Asia/Shanghai")
+// is honoured through QTimeZone. Elsewhere Qt's local time already follows TZ.
+std::optional<QTimeZone> zone_named_by_tz() {
 #ifdef _WIN32
     const QByteArray zone_name = qgetenv("TZ");
     if (!zone_name.isEmpty()) {
         const QTimeZone zone(zone_name);
-        if (zone.isValid()) return QDateTime(date, time, zone);
+        if (zone.isValid()) return zone;
     }
 #endif
+    return std::nullopt;
+}
+
+// The wall time in the local zone.
+QDateTime local_wall_time(const QDate& date, const QTime& time) {
+    if (const auto zone = zone_named_by_tz()) return QDateTime(date, time, *zone);
     return QDateTime(date, time, Qt::LocalTime);
+}
+
+QDateTime local_now() {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (const auto zone = zone_named_by_tz()) return now.toTimeZone(*zone);
+    return now;
 }
 
 }  // namespace
@@ -89,5 +102,9 @@ std::string scheduled_at_from_local(const std::string& text) {
 }
 
 long long epoch_seconds_now() { return QDateTime::currentSecsSinceEpoch(); }
+
+std::string local_wall_text_ahead(long long seconds_ahead) {
+    return local_now().addSecs(seconds_ahead).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+}
 
 }  // namespace qc

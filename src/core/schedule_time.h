@@ -33,4 +33,8 @@ std::string scheduled_at_from_local(const std::string& text);
 // Seconds since the epoch now.
 long long epoch_seconds_now();
 
+// The local wall time `seconds_ahead` from now as "YYYY-MM-DD HH:MM", in the
+// zone scheduled_at_from_local() reads (TZ where set).
+std::string local_wall_text_ahead(long long seconds_ahead);
+
 }  // namespace qc

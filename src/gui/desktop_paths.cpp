@@ -24,7 +24,14 @@ const WindowsDataRoot& windows_data_root() {
     return chosen;
 }
 
+std::filesystem::path& data_root_override() {
+    static std::filesystem::path root;
+    return root;
+}
+
 }  // namespace
+
+void override_desktop_data_root(const std::filesystem::path& root) { data_root_override() = root; }
 
 WindowsDataRoot choose_windows_data_root(bool d_drive_exists, const std::filesystem::path& user_profile) {
     if (d_drive_exists) return {std::filesystem::path(u8"D:\\Tarrowfield"), false};
@@ -32,6 +39,7 @@ WindowsDataRoot choose_windows_data_root(bool d_drive_exists, const std::filesys
 }
 
 std::filesystem::path desktop_data_root() {
+    if (!data_root_override().empty()) return data_root_override();
     if (is_windows()) return windows_data_root().root;
     return default_root();
 }

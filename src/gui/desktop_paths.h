@@ -23,6 +23,11 @@ WindowsDataRoot choose_windows_data_root(bool d_drive_exists, const std::filesys
 // the workspace's default_root().
 std::filesystem::path desktop_data_root();
 
+// Points desktop_data_root() at `root` for this process; an empty path gives
+// the system's choice back. Tests use it: on Windows the desktop's folder is
+// fixed and would otherwise be the user's own.
+void override_desktop_data_root(const std::filesystem::path& root);
+
 // The start-up box's note that the data lies in the profile folder because
 // there is no D: drive; empty when D:\Tarrowfield is used or not on Windows.
 QString data_root_fallback_notice();

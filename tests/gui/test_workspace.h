@@ -1,7 +1,8 @@
 #pragma once
 // A temporary workspace root and home folder for one test, set through
 // PUBLISHER_LOCAL_HOME and the system's home variable (HOME, or USERPROFILE
-// on Windows), restored afterwards.
+// on Windows), restored afterwards. The desktop's data root is the same
+// folder for the test's life.
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@ public:
     void log_in(const char* platform_value) const;
 
 private:
+    std::filesystem::path base() const;
+
     QTemporaryDir dir_;
     QByteArray saved_root_;
     QByteArray saved_home_;

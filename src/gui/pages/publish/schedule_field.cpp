@@ -30,6 +30,10 @@ bool holds_png_or_jpeg(const std::filesystem::path& file) {
 
 }  // namespace
 
+QDateTime typed_local_time(const std::string& text) {
+    return QDateTime::fromString(QString::fromStdString(text), QString::fromLatin1(TYPED_FORMAT));
+}
+
 ScheduleField::ScheduleField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,8 +43,9 @@ ScheduleField::ScheduleField(QWidget* parent) : QWidget(parent) {
     time_edit_->setDisplayFormat(QString::fromLatin1(TYPED_FORMAT));
     time_edit_->setCalendarPopup(true);
     time_edit_->setTimeSpec(Qt::LocalTime);
-    // Three hours ahead, on the hour: inside every platform's window.
-    QDateTime start = QDateTime::currentDateTime().addSecs(3 * 3600);
+    // Three hours ahead, on the hour, in the zone the typed time is read in:
+    // inside every platform's window.
+    QDateTime start = typed_local_time(local_wall_text_ahead(3 * 3600));
     start.setTime(QTime(start.time().hour(), 0));
     time_edit_->setDateTime(start);
     time_edit_->setEnabled(false);

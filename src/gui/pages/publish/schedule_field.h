@@ -3,11 +3,13 @@
 // field, and the checks of a chosen cover and time against each ticked
 // platform's rules before a run starts.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/platform.h"
@@ -16,6 +18,9 @@ class QCheckBox;
 class QDateTimeEdit;
 
 namespace qc::gui {
+
+// The field's date and time for a typed local "YYYY-MM-DD HH:MM".
+QDateTime typed_local_time(const std::string& text);
 
 class ScheduleField : public QWidget {
     Q_OBJECT

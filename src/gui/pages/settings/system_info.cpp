@@ -23,10 +23,11 @@ constexpr int WMIC_TIMEOUT_MS = 10000;
 constexpr int WAIT_STEP_MS = 100;
 constexpr double BYTES_PER_GB = 1073741824.0;
 
+// wmic ends its lines with "\r\r\n".
 QStringList non_blank_lines(const QString& text) {
     QStringList lines;
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
-        const QString trimmed = line.trimmed();
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();  // also drops the carriage returns
         if (!trimmed.isEmpty()) lines << trimmed;
     }
     return lines;
@@ -89,7 +90,13 @@ std::optional<QString> run_wmic(const QStringList& arguments) {
         }
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return wmic_text(process.readAllStandardOutput());
+}
+
+QString wmic_text(const QByteArray& output) {
+    if (!output.startsWith("\xFF\xFE")) return QString::fromLocal8Bit(output);
+    const QByteArray units = output.mid(2);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
 }
 
 QString free_memory_text(const std::optional<QString>& output) {
@@ -106,9 +113,8 @@ std::vector<SystemInfoEntry> drive_entries(const std::optional<QString>& output)
     std::vector<SystemInfoEntry> entries;
     if (!output) return entries;
     const QStringList lines = non_blank_lines(*output);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList fields = lines[i].split(blanks, Qt::SkipEmptyParts);
+        const QStringList fields = lines[i].simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() < 3) continue;
         bool free_ok = false;
         bool size_ok = false;

@@ -27,6 +27,10 @@ QString os_description();
 // the command is missing, fails or times out.
 std::optional<QString> run_wmic(const QStringList& arguments);
 
+// The text of wmic's output: UTF-16 when it starts with that byte-order mark
+// (as wmic writes on some hosts), else the system's code page.
+QString wmic_text(const QByteArray& output);
+
 // "12345 MB" from the output of `wmic os get FreePhysicalMemory` (the second
 // non-blank line, in KB); UNKNOWN_VALUE when it cannot be read.
 QString free_memory_text(const std::optional<QString>& output);

@@ -19,6 +19,7 @@
 #include "gui/pages/accounts/accounts_page.h"
 #include "gui/pages/accounts/login_process.h"
 #include "gui/pages/accounts/login_worker.h"
+#include "core/local_paths.h"
 #include "gui/main_window.h"
 #include "gui/theme.h"
 #include "publishing/account_registry.h"
@@ -199,6 +200,8 @@ private slots:
     }
 
     void user_name_from_local_storage_then_cookie_database() {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+            QSKIP("this Qt has no SQLite driver (the Windows build): browser cookie databases cannot be read");
         TestWorkspace workspace;
         // Bilibili: the first word's value is too long (30 characters), so
         // the second word gives the name.
@@ -276,7 +279,7 @@ private slots:
     void named_account_has_its_own_card_and_login() {
         TestWorkspace workspace;
         qc::add_account(workspace.root(), PublishPlatform::BILIBILI, "剪辑号");
-        const fs::path named = workspace.root() / "platforms" / "bilibili" / "accounts" / "剪辑号";
+        const fs::path named = workspace.root() / "platforms" / "bilibili" / "accounts" / qc::path_from_text("剪辑号");
         write_file(named / "pagedriver" / "Default" / "Cookies");
         write_file(named / "pagedriver.account.json",
                    R"({"checked_at": "2026-03-14T01:15:02+00:00", "user_name": "小号"})");

@@ -7,30 +7,64 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/cancellation.h"
+#include "core/local_paths.h"
 #include "core/process_stop.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+namespace {
+
+// The arguments as UTF-8: on Windows argv is in the ANSI code page, which
+// cannot hold a Chinese account name; the wide command line can.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        std::vector<std::string> args;
+        for (int i = 1; i < count; ++i) {
+            const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string text(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+            if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+            args.push_back(text);
+        }
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return {argv + 1, argv + argc};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string root;
     std::string platform;
     std::string arguments;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        arguments += (i > 1 ? " " : "") + arg;
-        if (arg == "--root" && i + 1 < argc) root = argv[i + 1];
-        if (arg == "--platform" && i + 1 < argc) platform = argv[i + 1];
+    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        arguments += (i > 0 ? " " : "") + arg;
+        if (arg == "--root" && i + 1 < args.size()) root = args[i + 1];
+        if (arg == "--platform" && i + 1 < args.size()) platform = args[i + 1];
     }
     if (root.empty() || platform.empty()) return 2;
 
     qc::CancellationToken stop;
     qc::StopRequestWatch watch(stop);
-    const std::filesystem::path folder = std::filesystem::path(root) / "fake-logins";
+    const std::filesystem::path folder = qc::path_from_text(root) / "fake-logins";
     std::filesystem::create_directories(folder);
     {
         const char* home = std::getenv("PUBLISHER_LOCAL_HOME");
         const char* headless = std::getenv("PUBLISHER_BROWSER_HEADLESS");
-        std::ofstream out(folder / (platform + ".started.tmp"));
+        std::ofstream out(folder / (platform + ".started.tmp"), std::ios::binary);  // "\n" on every system
         out << "args=" << arguments << "\n"
             << "PUBLISHER_LOCAL_HOME=" << (home ? home : "") << "\n"
             << "PUBLISHER_BROWSER_HEADLESS=" << (headless ? headless : "") << "\n";

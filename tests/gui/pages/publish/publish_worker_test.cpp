@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/json_files.h"
+#include "gui/desktop_paths.h"
 #include "gui/pages/publish/publish_worker.h"
 #include "publishing/publisher_runner.h"
 #include "test_workspace.h"
@@ -165,13 +166,14 @@ private slots:
     void unset_workspace_variable_is_set_to_the_desktop_root() {
         TestWorkspace workspace;
         PublishJob job = job_for(workspace, {PublishPlatform::BILIBILI});
+        const std::filesystem::path expected = workspace.home() / "Tarrowfield";
+        qc::gui::override_desktop_data_root(expected);
         qunsetenv("PUBLISHER_LOCAL_HOME");
         PublishWorker worker(job);
         worker.set_task_run([](PublisherRunner& runner, const std::string& id, const std::string&,
                                qc::CancellationToken* token,
                                qc::RunObserver&) { return runner.run_task(id, "dry-run", true, token); });
         run_to_end(worker);
-        const std::filesystem::path expected = workspace.home() / ".brennaway";
         QCOMPARE(qgetenv("PUBLISHER_LOCAL_HOME"), QByteArray::fromStdString(expected.string()));
         QVERIFY(!std::filesystem::is_empty(expected / "tasks"));
     }

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "core/schedule_time.h"
 #include "gui/pages/history/history_records.h"
 #include "gui/pages/publish/material_picker.h"
 #include "gui/pages/publish/platform_card.h"
@@ -28,12 +29,9 @@ void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
 
 const std::string PNG_BYTES = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
 
-// A local time `minutes` from now on a whole minute, for the date-time field.
-QDateTime minutes_ahead(int minutes) {
-    QDateTime when = QDateTime::currentDateTime().addSecs(minutes * 60 + 60);
-    when.setTime(QTime(when.time().hour(), when.time().minute()));
-    return when;
-}
+// A local time (TZ where set) `minutes` from now on a whole minute, for the
+// date-time field.
+QDateTime minutes_ahead(int minutes) { return typed_local_time(qc::local_wall_text_ahead(minutes * 60 + 60)); }
 
 }  // namespace
 
@@ -53,6 +51,18 @@ private slots:
         QVERIFY(field.time_edit()->isEnabled());
         field.time_edit()->setDateTime(QDateTime(QDate(2026, 12, 20), QTime(18, 0)));
         QCOMPARE(field.scheduled_at().value(), QStringLiteral("2026-12-20T18:00:00+08:00"));
+    }
+
+    // The time offered when 定时发布 is ticked is read in the same zone it
+    // was shown in, so every platform takes it.
+    void offered_time_is_inside_every_platforms_window() {
+        ScheduleField field;
+        field.checkbox()->setChecked(true);
+        const QStringList errors = cover_and_schedule_errors(
+            std::nullopt, field.scheduled_at(),
+            {PublishPlatform::BILIBILI, PublishPlatform::DOUYIN, PublishPlatform::KUAISHOU,
+             PublishPlatform::XIAOHONGSHU, PublishPlatform::WECHAT_CHANNELS});
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
     void names_each_ticked_platform_that_refuses_the_time_or_cover() {

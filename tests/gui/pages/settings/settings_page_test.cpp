@@ -287,6 +287,28 @@ private slots:
         QVERIFY(drive_entries(std::nullopt).empty());
     }
 
+    // wmic's output as a pipe carries it: the code page, or UTF-16 after its mark.
+    void wmic_output_in_either_encoding() {
+        const QString text = QStringLiteral("FreePhysicalMemory  \r\r\n4194304  \r\r\n");
+        QCOMPARE(wmic_text(text.toLocal8Bit()), text);
+        QByteArray utf16("\xFF\xFE", 2);
+        utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QCOMPARE(wmic_text(utf16), text);
+        QCOMPARE(free_memory_text(wmic_text(utf16)), QStringLiteral("4096 MB"));
+    }
+
+#ifdef _WIN32
+    // The system's own wmic gives the memory and at least the system drive.
+    void system_info_reads_wmic_when_present() {
+        const auto entries = gather_system_info(QStringLiteral("C:\\data"), true);
+        QStringList lines;
+        for (const auto& entry : entries) lines << entry.label + QLatin1Char(' ') + entry.value;
+        QVERIFY2(lines.size() >= 5, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(" MB")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("磁盘 C:: ")), qPrintable(lines[2]));
+        QCOMPARE(lines.last(), QStringLiteral("数据目录: C:\\data"));
+    }
+#else
     // A stand-in wmic on PATH answers both queries the way Windows prints them.
     void system_info_reads_wmic_when_present() {
         QTemporaryDir bin;
@@ -308,6 +330,7 @@ private slots:
         QCOMPARE(lines[2], QStringLiteral("磁盘 C:: 10 GB 可用 / 100 GB"));
         QCOMPARE(lines[4], QStringLiteral("数据目录: /data"));
     }
+#endif
 
     void without_wmic_memory_is_unknown_and_no_drives_are_listed() {
         if (!QStandardPaths::findExecutable(QStringLiteral("wmic")).isEmpty()) QSKIP("wmic is installed here");
