@@ -8,14 +8,13 @@
 #include <QtGlobal>
 
 #include "cli/cli_main.h"
+#include "core/program_arguments.h"
 #ifdef QUILLCAST_WITH_GUI
 #include "gui/app.h"
 #endif
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,39 +55,12 @@ void avoid_regex_jit_on_windows() {
 #endif
 }
 
-#ifdef _WIN32
-std::string utf8_text(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(static_cast<size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    return text;
-}
-#endif
-
-// The arguments after the program name, as UTF-8. On Windows argv is in the
-// ANSI code page, which cannot hold Chinese titles or paths; the wide
-// command line can.
-std::vector<std::string> program_arguments(int argc, char** argv) {
-#ifdef _WIN32
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide) {
-        std::vector<std::string> args;
-        for (int i = 1; i < count; ++i) args.push_back(utf8_text(wide[i]));
-        LocalFree(wide);
-        return args;
-    }
-#endif
-    return {argv + 1, argv + argc};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     repair_standard_streams();
     avoid_regex_jit_on_windows();
-    std::vector<std::string> args = program_arguments(argc, argv);
+    std::vector<std::string> args = qc::program_arguments(argc, argv);
     if (args.empty()) args.push_back("gui");
     // Command-line runs need an application object for Qt's event-driven
     // parts (the browser layer's WebSocket transport); the desktop

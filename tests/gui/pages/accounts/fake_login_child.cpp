@@ -12,43 +12,13 @@
 #include "core/cancellation.h"
 #include "core/local_paths.h"
 #include "core/process_stop.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
-
-namespace {
-
-// The arguments as UTF-8: on Windows argv is in the ANSI code page, which
-// cannot hold a Chinese account name; the wide command line can.
-std::vector<std::string> utf8_arguments(int argc, char** argv) {
-#ifdef _WIN32
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide) {
-        std::vector<std::string> args;
-        for (int i = 1; i < count; ++i) {
-            const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            std::string text(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-            if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-            args.push_back(text);
-        }
-        LocalFree(wide);
-        return args;
-    }
-#endif
-    return {argv + 1, argv + argc};
-}
-
-}  // namespace
+#include "core/program_arguments.h"
 
 int main(int argc, char** argv) {
     std::string root;
     std::string platform;
     std::string arguments;
-    const std::vector<std::string> args = utf8_arguments(argc, argv);
+    const std::vector<std::string> args = qc::program_arguments(argc, argv);  // UTF-8 on Windows too
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         arguments += (i > 0 ? " " : "") + arg;
