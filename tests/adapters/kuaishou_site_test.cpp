@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +26,11 @@ protected:
     // Whether the step log holds a login poll that was not logged in yet
     // already carried the visitor's device cookie `did`.
     static bool visitor_poll_logged(const fs::path& log) {
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
-            if (record.is_discarded() || record.value("event", "") != "login_poll") continue;
-            const Json& names = record["cookie_names"];
-            if (record["logged_in"] == false && names.is_array() &&
-                std::find(names.begin(), names.end(), "did") != names.end())
-                return true;
-        }
-        return false;
+        return log_holds(log, [](const Json& record) {
+            const Json& names = record.value("cookie_names", Json::array());
+            return record.value("event", "") == "login_poll" && record["logged_in"] == false &&
+                   std::find(names.begin(), names.end(), "did") != names.end();
+        });
     }
 };
 

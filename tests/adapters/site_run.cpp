@@ -122,17 +122,19 @@ void SiteRunTest::expect_no_cookie_values(const std::string& text, const std::st
         EXPECT_EQ(text.find(value), std::string::npos) << where << " contains a login cookie value";
 }
 
+bool SiteRunTest::log_holds(const fs::path& log, const std::function<bool(const Json&)>& matches) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
+        if (!record.is_discarded() && matches(record)) return true;
+    }
+    return false;
+}
+
 void SiteRunTest::scan_qr_when_asked(Json scenario, const fs::path& log) {
     scan_qr_when(
-        [log] {
-            std::ifstream in(log);
-            std::string line;
-            while (std::getline(in, line)) {
-                Json record = Json::parse(line, nullptr, false);  // a line being written is skipped
-                if (!record.is_discarded() && record.value("event", "") == "login_required") return true;
-            }
-            return false;
-        },
+        [log] { return log_holds(log, [](const Json& record) { return record.value("event", "") == "login_required"; }); },
         std::move(scenario));
 }
 

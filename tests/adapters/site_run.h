@@ -93,6 +93,10 @@ protected:
     // Fails the test when any login cookie value of the site occurs in `text`.
     void expect_no_cookie_values(const std::string& text, const std::string& where) const;
 
+    // Whether a record of the step log `log` matches (a line still being
+    // written is skipped).
+    static bool log_holds(const std::filesystem::path& log, const std::function<bool(const Json&)>& matches);
+
     // Sets `scenario` (with "qr_scan_when_asked") and lets the user scan the
     // QR code as soon as the step log `log` shows the event `login_required`:
     // the scenario then gains "qr_scan_now". So the login always happens
