@@ -4,8 +4,9 @@
 // for its own task, and a failed write says which record is stale.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
-#include <latch>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -27,6 +28,26 @@ using namespace qc;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Lets threads start at one moment. Not std::latch: with MinGW's GCC 12
+// runtime (no futex) its wait can miss the last arrival and block for good.
+class StartGate {
+public:
+    explicit StartGate(int count) : waiting_(count) {}
+    void arrive_and_wait() {
+        std::unique_lock lock(mutex_);
+        if (--waiting_ == 0) {
+            opened_.notify_all();
+            return;
+        }
+        opened_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int waiting_;
+};
 
 class Locking : public ::testing::Test {
 protected:
@@ -78,7 +99,7 @@ TEST_F(Locking, MarkDuringARunLosesNoUpdate) {
     for (int round = 0; round < 40; ++round) {
         const std::string id = "t" + std::to_string(round);
         runner().create_task(payload(id));
-        std::latch start(2);
+        StartGate start(2);
         std::optional<PublishResult> marked;
         std::thread run([&] {
             PublisherRunner own = runner();
@@ -169,7 +190,7 @@ protected:
 };
 
 TEST_F(QueueLocking, TwoRunnersOfOneQueueRunEachTaskOnce) {
-    std::latch start(2);
+    StartGate start(2);
     std::vector<Json> outcomes[2];
     std::string refusals[2];
     auto runner = [&](int which) {
